@@ -1,0 +1,17 @@
+include(CTest)
+set(NOLVA_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/tests/data")
+
+# nolva_add_unit_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# A GoogleTest program registered with CTest; in the cross build CTest runs it under Wine.
+function(nolva_add_unit_test name)
+  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE NOLVA_TESTDATA_DIR="${NOLVA_TESTDATA_DIR}")
+  if(CMAKE_CROSSCOMPILING)
+    target_link_options(${name} PRIVATE -static)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set(labels unit ${arg_LABELS})
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+endfunction()
