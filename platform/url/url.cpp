@@ -1,5 +1,7 @@
 #include "platform/url/url.hpp"
 
+#include "platform/url/scheme.hpp"
+
 namespace nolva::url {
 
 std::string Url::host() const {
@@ -20,14 +22,19 @@ std::string Url::hash() const {
   return '#' + *fragment_;
 }
 
-bool Url::is_special() const noexcept {
-  return scheme_ == "http" || scheme_ == "https" || scheme_ == "ws" || scheme_ == "wss" || scheme_ == "ftp" ||
-         scheme_ == "file";
-}
+bool Url::is_special() const noexcept { return is_special_scheme(scheme_); }
 
 std::string Url::origin() const {
   if (scheme_ == "http" || scheme_ == "https" || scheme_ == "ws" || scheme_ == "wss" || scheme_ == "ftp") {
-    return scheme_ + "://" + host();
+    std::string out = scheme_;
+    out += "://";
+    out += host();
+    return out;
+  }
+  if (scheme_ == "blob") {
+    // A blob address carries the origin of the page that made it: "blob:https://example.com/<id>".
+    const auto inner = parse(path_);
+    if (inner && (inner->scheme_ == "http" || inner->scheme_ == "https")) return inner->origin();
   }
   return "null";
 }

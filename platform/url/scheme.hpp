@@ -1,0 +1,23 @@
+#pragma once
+
+// The special schemes, which get hosts, default ports and '\' as a path separator.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace nolva::url {
+
+inline bool is_special_scheme(std::string_view scheme) noexcept {
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+         scheme == "file";
+}
+
+inline std::optional<std::uint16_t> default_port(std::string_view scheme) noexcept {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  if (scheme == "ftp") return 21;
+  return std::nullopt;
+}
+
+}  // namespace nolva::url
