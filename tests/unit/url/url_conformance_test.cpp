@@ -44,14 +44,18 @@ bool refused_for_mapping_table(const Expected<Url>& result, std::string_view inp
 struct Tally {
   int passed = 0;
   int failed = 0;
-  int refused_expected_failure = 0;  // counted in passed: the case must fail and we refused it
+  // Counted in passed: the case must fail, and we refused it because it needs the mapping table.
+  std::vector<std::string> refused_expected_failure;
   std::vector<std::string> skipped;
   std::vector<std::string> failures;
 
   void print(const char* name) const {
-    std::cout << "[ url ] " << name << ": " << passed << " passed (" << refused_expected_failure
+    std::cout << "[ url ] " << name << ": " << passed << " passed (" << refused_expected_failure.size()
               << " of them expected failures refused for the IDNA mapping table), " << failed << " failed, "
               << skipped.size() << " skipped\n";
+    for (const auto& s : refused_expected_failure) {
+      std::cout << "[ url ]   passed, expected failure refused for the IDNA mapping table: " << s << "\n";
+    }
     for (const auto& s : skipped) std::cout << "[ url ]   skipped, needs the IDNA mapping table: " << s << "\n";
     for (const auto& f : failures) std::cout << "[ url ]   FAILED: " << f << "\n";
   }
@@ -111,7 +115,7 @@ TEST(UrlConformance, UrlTestData) {
         tally.failures.push_back(name + ": parsed as " + describe(json(result->href())) + ", expected failure");
       } else {
         ++tally.passed;
-        if (refused_for_mapping_table(result, input)) ++tally.refused_expected_failure;
+        if (refused_for_mapping_table(result, input)) tally.refused_expected_failure.push_back(name);
       }
       continue;
     }
@@ -157,7 +161,7 @@ TEST(UrlConformance, ToAsciiHosts) {
         tally.failures.push_back(name + ": gave host " + describe(json(result->host())) + ", expected failure");
       } else {
         ++tally.passed;
-        if (refused_for_mapping_table(result, input)) ++tally.refused_expected_failure;
+        if (refused_for_mapping_table(result, input)) tally.refused_expected_failure.push_back(name);
       }
       continue;
     }
@@ -181,7 +185,7 @@ TEST(UrlConformance, ToAsciiHosts) {
   }
   tally.print("toascii.json");
   EXPECT_EQ(tally.failed, 0);
-  EXPECT_GT(tally.passed, 40);
+  EXPECT_GT(tally.passed, 60);
 }
 
 TEST(UrlConformance, PercentEncodingOfQueries) {
