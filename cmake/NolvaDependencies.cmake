@@ -1,5 +1,6 @@
 include(NolvaSubdirectories)
 find_package(Threads REQUIRED)
+include(NolvaBrotli)
 
 # nlohmann-json is header-only; the cross compiler must not see the rest of /usr/include, so it gets a folder
 # holding just that library.
