@@ -1,0 +1,24 @@
+#pragma once
+
+// Runtime version numbers of the form "a.b.c.d", as the runtime's folders and version resources carry them.
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace nolva::webview2 {
+
+struct BrowserVersion {
+  std::array<std::uint32_t, 4> parts{};
+  auto operator<=>(const BrowserVersion&) const = default;
+};
+
+// Parses exactly four dot-separated decimal numbers; a channel suffix after a space (" beta") is ignored.
+[[nodiscard]] std::optional<BrowserVersion> parse_browser_version(std::wstring_view text);
+
+// The oldest runtime that offers the interfaces the program is written against.
+inline constexpr BrowserVersion minimum_runtime_version{{86, 0, 616, 0}};
+
+}  // namespace nolva::webview2

@@ -1,0 +1,44 @@
+#pragma once
+
+// Our own WebView2 loader: finds the runtime and starts it, as the vendor's loader library would, without it.
+//
+//   nolva::webview2::available_browser_version(browser_folder)
+//       The runtime availability check (the loader's GetAvailableCoreWebView2BrowserVersionString): the version
+//       of the runtime that environment creation would use, or HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when no
+//       runtime is installed. Pass nullptr for the installed runtime. Touches no COM; callable before the window
+//       thread's apartment exists.
+//
+//   nolva::webview2::create_environment(browser_folder, user_data_folder, options, handler)
+//       The loader's CreateCoreWebView2EnvironmentWithOptions: same arguments, same results. Call it on a
+//       single-threaded apartment thread that pumps messages; `handler` is invoked on it later.
+//
+//   nolva::webview2::error_text(hr)
+//       "WebView2 error: " followed by the system's description of the status code.
+//
+// Both searches honour the vendor's documented overrides, each on its own: the environment variables
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, WEBVIEW2_USER_DATA_FOLDER, WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS (appended
+// to the options' arguments), WEBVIEW2_CHANNEL_SEARCH_KIND or WEBVIEW2_RELEASE_CHANNEL_PREFERENCE ("1": least
+// stable channel first) and WEBVIEW2_RELEASE_CHANNELS; where a variable is absent, the matching policy value
+// under Software\Policies\Microsoft\Edge\WebView2 (machine, then user).
+
+#include <string>
+
+#include "platform/base/expected.hpp"
+#include "platform/webview2/abi/environment.hpp"
+#include "platform/webview2/abi/handlers.hpp"
+
+namespace nolva::webview2 {
+
+[[nodiscard]] Expected<std::wstring, HRESULT> available_browser_version(const wchar_t* browser_folder);
+
+// Errors, as the vendor documents them: E_POINTER without a handler; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
+// when no runtime is found; HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) for a browser folder inside a browser
+// installation ("\Edge\Application\"); the module's load error; otherwise whatever the runtime returns. The
+// runtime's module stays loaded for the life of the process.
+[[nodiscard]] HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_data_folder,
+                                         abi::ICoreWebView2EnvironmentOptions* options,
+                                         abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
+[[nodiscard]] std::string error_text(HRESULT hr);
+
+}  // namespace nolva::webview2

@@ -1,0 +1,193 @@
+#include "platform/webview2/runtime_locator.hpp"
+
+#include <array>
+#include <vector>
+
+#include "platform/webview2/browser_version.hpp"
+
+namespace nolva::webview2 {
+
+namespace {
+
+struct ChannelInfo {
+  Channel channel;
+  std::wstring_view guid;
+  std::wstring_view suffix;
+};
+
+constexpr std::array<ChannelInfo, 5> kChannels{{
+    {Channel::stable, L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L""},
+    {Channel::beta, L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}", L" beta"},
+    {Channel::dev, L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}", L" dev"},
+    {Channel::canary, L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}", L" canary"},
+    {Channel::internal, L"{BE59E8FD-089A-411B-A3B0-051D9E417818}", L" internal"},
+}};
+
+constexpr std::wstring_view kDllSubpath = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+
+std::optional<std::wstring> non_empty(std::optional<std::wstring> text) {
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+// A policy value: Software\Policies\Microsoft\Edge\WebView2\<name>, value named after the application, machine
+// before user; the application is named by its user model id, then its file name, then "*" (all applications).
+std::optional<std::wstring> policy(const MachineView& machine, std::wstring_view name, bool allow_wildcard) {
+  const std::wstring key = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\" + std::wstring(name);
+  std::vector<std::wstring> app_ids;
+  if (!machine.app_user_model_id.empty()) app_ids.push_back(machine.app_user_model_id);
+  if (!machine.exe_name.empty()) app_ids.push_back(machine.exe_name);
+  if (allow_wildcard) app_ids.emplace_back(L"*");
+  for (auto root : {RegistryRoot::local_machine, RegistryRoot::current_user}) {
+    for (const auto& app_id : app_ids) {
+      if (auto value = non_empty(machine.registry(root, RegistryView::native, key, app_id))) return value;
+    }
+  }
+  return std::nullopt;
+}
+
+// Each override on its own: its environment variable wins; the policy is read only when the variable is absent.
+std::optional<std::wstring> override_value(const MachineView& machine, std::wstring_view variable,
+                                           std::wstring_view policy_name, bool allow_wildcard = true) {
+  if (auto value = non_empty(machine.environment(variable))) return value;
+  return policy(machine, policy_name, allow_wildcard);
+}
+
+std::wstring trim(std::wstring_view text) {
+  while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == L' ' || text.back() == L'\t')) text.remove_suffix(1);
+  return std::wstring(text);
+}
+
+// "0,2": Stable 0, Beta 1, Dev 2, Canary 3; anything else counts as Stable.
+unsigned parse_channel_list(std::wstring_view list) {
+  unsigned mask = 0;
+  while (true) {
+    auto comma = list.find(L',');
+    auto item = trim(list.substr(0, comma));
+    if (item == L"1") {
+      mask |= channel_bit(Channel::beta);
+    } else if (item == L"2") {
+      mask |= channel_bit(Channel::dev);
+    } else if (item == L"3") {
+      mask |= channel_bit(Channel::canary);
+    } else {
+      mask |= channel_bit(Channel::stable);
+    }
+    if (comma == std::wstring_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return mask;
+}
+
+std::wstring to_backslashes(std::wstring_view path) {
+  std::wstring out(path);
+  for (auto& c : out) {
+    if (c == L'/') c = L'\\';
+  }
+  return out;
+}
+
+wchar_t ascii_lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
+
+bool contains_ignoring_case(std::wstring_view text, std::wstring_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+    bool same = true;
+    for (std::size_t j = 0; j < part.size() && same; ++j) same = ascii_lower(text[i + j]) == ascii_lower(part[j]);
+    if (same) return true;
+  }
+  return false;
+}
+
+bool is_absolute(std::wstring_view path) {
+  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return true;
+  return path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+         path[1] == L':' && path[2] == L'\\';
+}
+
+std::wstring without_trailing_separators(std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+std::wstring last_component(std::wstring_view path) {
+  auto slash = path.find_last_of(L'\\');
+  return std::wstring(slash == std::wstring_view::npos ? path : path.substr(slash + 1));
+}
+
+bool new_enough(std::wstring_view version) {
+  auto parsed = parse_browser_version(version);
+  return parsed && *parsed >= minimum_runtime_version;
+}
+
+Expected<RuntimeLocation, LocateFailure> locate_fixed(const MachineView& machine, std::wstring_view requested) {
+  auto folder = to_backslashes(requested);
+  if (contains_ignoring_case(folder, L"\\Edge\\Application\\")) return Unexpected(LocateFailure::not_supported);
+  if (!is_absolute(folder)) folder = machine.exe_folder + L"\\" + folder;
+  folder = without_trailing_separators(std::move(folder));
+  RuntimeLocation location{folder + std::wstring(kDllSubpath), {}, true};
+  if (!machine.file_exists(location.dll_path)) return Unexpected(LocateFailure::not_found);
+  // A fixed-version folder is named freely; the version is the module's own. A channel's version folder given
+  // here is named after its version, which serves when the module carries none.
+  auto version = non_empty(machine.product_version(location.dll_path));
+  if (!version || !parse_browser_version(*version)) version = last_component(folder);
+  if (!new_enough(*version)) return Unexpected(LocateFailure::not_found);
+  location.version = std::move(*version);
+  return location;
+}
+
+Expected<RuntimeLocation, LocateFailure> locate_installed(const MachineView& machine, bool least_stable_first,
+                                                          unsigned channels) {
+  std::vector<ChannelInfo> order(kChannels.begin(), kChannels.end());
+  if (least_stable_first) order.assign(kChannels.rbegin(), kChannels.rend());
+  for (const auto& info : order) {
+    if ((channels & channel_bit(info.channel)) == 0) continue;
+    const std::wstring key = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(info.guid);
+    // Machine-wide installations first, then the user's own.
+    for (auto root : {RegistryRoot::local_machine, RegistryRoot::current_user}) {
+      auto folder = non_empty(machine.registry(root, RegistryView::wow32, key, L"EBWebView"));
+      if (!folder) continue;
+      auto version_folder = without_trailing_separators(to_backslashes(*folder));
+      auto version = last_component(version_folder);
+      if (!new_enough(version)) continue;
+      RuntimeLocation location{version_folder + std::wstring(kDllSubpath), version + std::wstring(info.suffix), false};
+      if (machine.file_exists(location.dll_path)) return location;
+    }
+  }
+  return Unexpected(LocateFailure::not_found);
+}
+
+}  // namespace
+
+LoaderOverrides read_loader_overrides(const MachineView& machine) {
+  LoaderOverrides overrides;
+  overrides.browser_folder = override_value(machine, L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"BrowserExecutableFolder");
+  // A data folder shared by every application would mix their profiles, so it has no "*" policy.
+  overrides.user_data_folder = override_value(machine, L"WEBVIEW2_USER_DATA_FOLDER", L"UserDataFolder", false);
+  overrides.additional_arguments =
+      override_value(machine, L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"AdditionalBrowserArguments");
+  // The current name of the search-order switch first, then the older one; "1" means least stable first.
+  auto search_kind = override_value(machine, L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"ChannelSearchKind");
+  if (!search_kind) {
+    search_kind = override_value(machine, L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"ReleaseChannelPreference");
+  }
+  overrides.least_stable_first = search_kind && trim(*search_kind) == L"1";
+  if (auto list = override_value(machine, L"WEBVIEW2_RELEASE_CHANNELS", L"ReleaseChannels")) {
+    overrides.channels = parse_channel_list(*list);
+  }
+  return overrides;
+}
+
+Expected<RuntimeLocation, LocateFailure> locate_runtime(const MachineView& machine, std::wstring_view browser_folder,
+                                                        bool least_stable_first, unsigned channels) {
+  if (!browser_folder.empty()) return locate_fixed(machine, browser_folder);
+  return locate_installed(machine, least_stable_first, channels);
+}
+
+std::wstring effective_browser_folder(const LoaderOverrides& overrides, const wchar_t* requested) {
+  if (overrides.browser_folder) return *overrides.browser_folder;
+  return requested ? std::wstring(requested) : std::wstring();
+}
+
+}  // namespace nolva::webview2
