@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/webview2/com_object.hpp"
+#include "platform/webview2/environment_options.hpp"
 #include "platform/webview2/runtime_locator.hpp"
 #include "platform/webview2/wide_text.hpp"
 
@@ -184,8 +185,6 @@ class ArgumentsAppendingOptions final : public ComObject<abi::ICoreWebView2Envir
   HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override {
     return inner_ ? inner_->put_AllowSingleSignOnUsingOSPrimaryAccount(allow) : E_NOTIMPL;
   }
-
-  static constexpr const wchar_t* kTargetCompatibleBrowserVersion = L"138.0.3351.48";
 
  private:
   ComPtr<abi::ICoreWebView2EnvironmentOptions> inner_;
