@@ -1,0 +1,86 @@
+#include "assets/local_scheme.hpp"
+
+#include <array>
+#include <exception>
+
+#include "assets/asset_key.hpp"
+#include "assets/content_type.hpp"
+#include "assets/text_decoding.hpp"
+
+namespace nolva::assets {
+
+namespace {
+
+constexpr std::string_view kLocalhostPrefix = "local://localhost";
+
+shell::Bytes to_bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::string_view as_text(const shell::Bytes& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+shell::WebResponse not_found(std::string_view webview_origin, std::string_view requested_path) {
+  shell::WebResponse response;
+  response.status = 500;
+  response.headers = {{"content-type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(webview_origin)}};
+  response.body = to_bytes("asset not found: " + std::string(requested_path));
+  return response;
+}
+
+}  // namespace
+
+shell::WebResponse answer_local_request(const AssetTable& assets, std::string_view webview_origin,
+                                        std::string_view url) {
+  const std::string_view address = url.substr(0, url.find_first_of("?#"));
+  std::string_view raw_path = address.starts_with(kLocalhostPrefix) ? address.substr(kLocalhostPrefix.size()) : "";
+  if (raw_path.ends_with('/')) raw_path.remove_suffix(1);
+
+  std::string requested_path = to_valid_utf8(percent_decode(raw_path));
+  if (requested_path.empty()) {
+    requested_path = "index.html";
+  } else if (requested_path.front() == '/') {
+    requested_path.erase(0, 1);
+  }
+
+  const std::array<std::string, 4> keys{
+      normalize_asset_key(requested_path),
+      normalize_asset_key(requested_path + ".html"),
+      normalize_asset_key(requested_path + "/index.html"),
+      normalize_asset_key("index.html"),
+  };
+  for (const auto& key : keys) {
+    auto body = assets.get(key);
+    if (!body) continue;
+    if (key.ends_with(".html")) {
+      // Pages go out as well-formed UTF-8; the usual, already valid page is left as it is.
+      if (std::string text = to_valid_utf8(as_text(*body)); text != as_text(*body)) body = to_bytes(text);
+    }
+    shell::WebResponse response;
+    response.headers = {{"Access-Control-Allow-Origin", std::string(webview_origin)},
+                        {"content-type", std::string(content_type_for(requested_path, *body))}};
+    response.body = std::move(*body);
+    return response;
+  }
+  return not_found(webview_origin, requested_path);
+}
+
+shell::SchemeHandler make_local_scheme_handler(shell::EventLoop& loop, std::shared_ptr<const AssetTable> assets,
+                                               std::string webview_origin) {
+  return [&loop, assets = std::move(assets), origin = std::move(webview_origin)](
+             const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
+    // Tasks must be copyable, the responder is not: it travels in a shared holder.
+    auto responder = std::make_shared<shell::Responder>(std::move(respond));
+    loop.spawn([assets, origin, url = std::move(request.url), responder] {
+      try {
+        (*responder)(answer_local_request(*assets, origin, url));
+      } catch (const std::exception& error) {
+        // Out of memory while decoding is the only way here; the request still gets its one answer.
+        shell::WebResponse failure{
+            500, {{"content-type", "text/plain"}, {"Access-Control-Allow-Origin", origin}}, to_bytes(error.what())};
+        (*responder)(std::move(failure));
+      }
+    });
+  };
+}
+
+}  // namespace nolva::assets
