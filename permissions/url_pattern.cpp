@@ -3,6 +3,7 @@
 #include "permissions/url_pattern_canonicalize.hpp"
 #include "permissions/url_pattern_constructor_string.hpp"
 #include "permissions/url_pattern_parts.hpp"
+#include "platform/url/scheme.hpp"
 
 namespace nolva::permissions {
 namespace {
@@ -75,13 +76,6 @@ Expected<UrlPatternInit> process_init(const UrlPatternInit& init) {
   return result;
 }
 
-std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return std::nullopt;
-}
-
 }  // namespace
 
 Expected<UrlPattern> UrlPattern::parse(std::string_view pattern, std::optional<std::string_view> base_url,
@@ -102,8 +96,8 @@ Expected<UrlPattern> UrlPattern::from_init(const UrlPatternInit& init, UrlPatter
   for (auto* field : {&p.protocol, &p.username, &p.password, &p.hostname, &p.port, &p.pathname, &p.search, &p.hash}) {
     if (!*field) *field = "*";
   }
-  if (url_pattern::is_special_scheme(*p.protocol)) {
-    const auto port = default_port(*p.protocol);
+  if (url::is_special_scheme(*p.protocol)) {
+    const auto port = url::default_port(*p.protocol);
     if (port && *p.port == std::to_string(*port)) p.port = "";
   }
 

@@ -2,31 +2,12 @@
 
 #include <cstdint>
 
+#include "platform/url/percent_encoding.hpp"
+#include "platform/url/scheme.hpp"
 #include "platform/url/url.hpp"
 
 namespace nolva::permissions::url_pattern {
 namespace {
-
-// The percent-encode sets of the URL standard that the parser cannot apply for us through a whole address.
-enum class EncodeSet { c0_control, fragment, special_query, userinfo };
-
-bool needs_encoding(unsigned char c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) return true;
-  const std::string_view extra = [set] {
-    switch (set) {
-      case EncodeSet::c0_control:
-        return std::string_view();
-      case EncodeSet::fragment:
-        return std::string_view(" \"<>`");
-      case EncodeSet::special_query:
-        return std::string_view(" \"#<>'");
-      case EncodeSet::userinfo:
-        return std::string_view(" \"#<>?`{}/:;=@[\\]^|");
-    }
-    return std::string_view();
-  }();
-  return extra.find(static_cast<char>(c)) != std::string_view::npos;
-}
 
 void append_escaped(std::string& out, unsigned char c) {
   constexpr char kHex[] = "0123456789ABCDEF";
@@ -45,33 +26,13 @@ std::string without_tabs_and_newlines(std::string_view value) {
   return out;
 }
 
-std::string percent_encode(std::string_view value, EncodeSet set) {
+std::string percent_encode(std::string_view value, url::EncodeSet set) {
   std::string out;
-  out.reserve(value.size());
-  for (char c : without_tabs_and_newlines(value)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (needs_encoding(byte, set)) {
-      append_escaped(out, byte);
-    } else {
-      out += c;
-    }
-  }
+  url::append_percent_encoded(out, without_tabs_and_newlines(value), set);
   return out;
 }
 
-std::optional<std::uint16_t> default_port(std::string_view scheme) {
-  if (scheme == "http" || scheme == "ws") return 80;
-  if (scheme == "https" || scheme == "wss") return 443;
-  if (scheme == "ftp") return 21;
-  return std::nullopt;
-}
-
 }  // namespace
-
-bool is_special_scheme(std::string_view scheme) noexcept {
-  return scheme == "ftp" || scheme == "file" || scheme == "http" || scheme == "https" || scheme == "ws" ||
-         scheme == "wss";
-}
 
 Expected<std::string> canonicalize_protocol(std::string_view value) {
   if (value.empty()) return std::string();
@@ -81,11 +42,11 @@ Expected<std::string> canonicalize_protocol(std::string_view value) {
 }
 
 Expected<std::string> canonicalize_username(std::string_view value) {
-  return percent_encode(value, EncodeSet::userinfo);
+  return percent_encode(value, url::EncodeSet::userinfo);
 }
 
 Expected<std::string> canonicalize_password(std::string_view value) {
-  return percent_encode(value, EncodeSet::userinfo);
+  return percent_encode(value, url::EncodeSet::userinfo);
 }
 
 Expected<std::string> canonicalize_hostname(std::string_view value) {
@@ -126,7 +87,7 @@ Expected<std::string> canonicalize_port(std::string_view value, std::string_view
     ++i;
   }
   if (i == 0) return fail("invalid URL pattern: \"" + std::string(value) + "\" is not a valid port");
-  if (!protocol.empty() && default_port(protocol) == port) return std::string();
+  if (!protocol.empty() && url::default_port(protocol) == port) return std::string();
   return std::to_string(port);
 }
 
@@ -153,13 +114,15 @@ Expected<std::string> canonicalize_pathname(std::string_view value) {
 }
 
 Expected<std::string> canonicalize_opaque_pathname(std::string_view value) {
-  return percent_encode(value, EncodeSet::c0_control);
+  return percent_encode(value, url::EncodeSet::c0_control);
 }
 
 Expected<std::string> canonicalize_search(std::string_view value) {
-  return percent_encode(value, EncodeSet::special_query);
+  return percent_encode(value, url::EncodeSet::special_query);
 }
 
-Expected<std::string> canonicalize_hash(std::string_view value) { return percent_encode(value, EncodeSet::fragment); }
+Expected<std::string> canonicalize_hash(std::string_view value) {
+  return percent_encode(value, url::EncodeSet::fragment);
+}
 
 }  // namespace nolva::permissions::url_pattern

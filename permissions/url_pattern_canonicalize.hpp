@@ -23,6 +23,4 @@ Expected<std::string> canonicalize_opaque_pathname(std::string_view value);
 Expected<std::string> canonicalize_search(std::string_view value);
 Expected<std::string> canonicalize_hash(std::string_view value);
 
-bool is_special_scheme(std::string_view scheme) noexcept;
-
 }  // namespace nolva::permissions::url_pattern
