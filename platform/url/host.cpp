@@ -57,13 +57,13 @@ Expected<std::string> parse_host(std::string_view input, bool opaque) {
   if (opaque) return parse_opaque_host(input);
 
   // Percent-decoded bytes need not be UTF-8; they are read with replacement like any other input.
-  std::string decoded = percent_decode(input);
+  std::string decoded = input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
   if (!is_valid_utf8(decoded)) {
     std::string repaired;
     decode_utf8(decoded, [&repaired](char32_t cp) { append_utf8(repaired, cp); });
     decoded = std::move(repaired);
   }
-  auto ascii = domain_to_ascii(decoded);
+  auto ascii = domain_to_ascii(std::move(decoded));
   if (!ascii) return ascii;
   if (ascii->empty()) return fail("host is empty");
   for (char c : *ascii) {

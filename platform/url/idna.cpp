@@ -138,11 +138,10 @@ struct Label {
 
 }  // namespace
 
-Expected<std::string> domain_to_ascii(std::string_view domain) {
+Expected<std::string> domain_to_ascii(std::string domain) {
   if (std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(domain);
-    for (char& c : out) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-    return out;
+    for (char& c : domain) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    return domain;
   }
 
   // Map. A disallowed code point fails the domain whatever else it holds; one outside our table means the

@@ -15,6 +15,6 @@ namespace nolva::url {
 inline constexpr std::string_view kNeedsMappingTable = "host needs the IDNA mapping table";
 
 // domain: percent-decoded, valid UTF-8.
-Expected<std::string> domain_to_ascii(std::string_view domain);
+Expected<std::string> domain_to_ascii(std::string domain);
 
 }  // namespace nolva::url
