@@ -1,0 +1,569 @@
+#include "platform/webview2/web_view.hpp"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "platform/webview2/abi/webview2.hpp"
+#include "platform/webview2/com_object.hpp"
+#include "platform/webview2/drop_target.hpp"
+#include "platform/webview2/environment_options.hpp"
+#include "platform/webview2/loader.hpp"
+#include "platform/webview2/scheme_address.hpp"
+#include "platform/webview2/wide_text.hpp"
+
+namespace nolva::webview2 {
+
+namespace {
+
+constexpr wchar_t kContainerClass[] = L"NolvaWebViewContainer";
+
+Unexpected<Error> webview_error(HRESULT hr) { return fail("failed to create webview: " + error_text(hr)); }
+
+// The per-user local application data folder joined with the application identifier; empty when the known folder
+// cannot be resolved, and the runtime then keeps its data where it would by default.
+std::wstring data_folder(const std::string& app_identifier) {
+  if (app_identifier.empty()) return {};
+  PWSTR base = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base)) && base) {
+    folder = std::wstring(base) + L"\\" + widen(app_identifier);
+  }
+  CoTaskMemFree(base);
+  return folder;
+}
+
+// The runtime answers asynchronously; this is what its completion handler leaves behind.
+template <class Result>
+struct Completion {
+  bool done = false;
+  bool abandoned = false;
+  HRESULT result = E_PENDING;
+  ComPtr<Result> value;
+};
+
+enum class WaitEnd { completed, window_gone, quit };
+
+// Keeps the thread's messages flowing (the runtime's completions among them) until `done`.
+WaitEnd pump_until(const bool& done, HWND window) {
+  MSG message;
+  while (!done) {
+    if (!IsWindow(window)) return WaitEnd::window_gone;
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that owns the thread
+      return WaitEnd::quit;
+    }
+    if (got == -1) return WaitEnd::window_gone;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return WaitEnd::completed;
+}
+
+std::vector<std::uint8_t> read_all(IStream* stream) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[16384];
+  while (true) {
+    ULONG read = 0;
+    const HRESULT hr = stream->Read(chunk, sizeof(chunk), &read);
+    if (FAILED(hr)) break;
+    bytes.insert(bytes.end(), chunk, chunk + read);
+    if (hr != S_OK || read < sizeof(chunk)) break;
+  }
+  return bytes;
+}
+
+class WebView2WebView final : public shell::WebView, public std::enable_shared_from_this<WebView2WebView> {
+ public:
+  WebView2WebView(WebViewHost host, shell::WebViewSpec spec) : host_(std::move(host)), spec_(std::move(spec)) {}
+  WebView2WebView(const WebView2WebView&) = delete;
+  WebView2WebView& operator=(const WebView2WebView&) = delete;
+  ~WebView2WebView() override;
+
+  [[nodiscard]] const std::string& label() const override { return spec_.label; }
+  [[nodiscard]] const std::string& window_label() const override { return host_.window_label; }
+  void evaluate_script(std::string script) override;
+
+  Expected<void> start();
+
+ private:
+  struct PendingRequest {
+    ComPtr<abi::ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComPtr<abi::ICoreWebView2Deferral> deferral;
+  };
+
+  static LRESULT CALLBACK container_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  Expected<void> create_container();
+  Expected<void> create_environment();
+  Expected<void> create_controller();
+  Expected<void> configure();
+  Expected<void> apply_settings();
+  void apply_color_scheme();
+  Expected<void> install_policies();
+  void install_drop_target();
+  Expected<void> install_bridge();
+  Expected<void> install_schemes();
+  void fit_to_container();
+  void destroy_container();
+  void close();
+  [[nodiscard]] std::weak_ptr<WebView2WebView> weak() { return weak_from_this(); }
+
+  HRESULT on_web_resource_requested(abi::ICoreWebView2WebResourceRequestedEventArgs* args);
+  [[nodiscard]] ComPtr<abi::ICoreWebView2WebResourceResponse> make_response(const shell::WebResponse& response);
+  void answer(std::uint64_t id, const shell::WebResponse& response);
+  void execute_script(const std::string& script);
+  void emit(const std::string& name, const std::string& payload) const;
+
+  WebViewHost host_;
+  shell::WebViewSpec spec_;
+  HWND container_ = nullptr;
+  bool ole_initialised_ = false;
+  ComPtr<abi::ICoreWebView2Environment> environment_;
+  ComPtr<abi::ICoreWebView2Controller> controller_;
+  ComPtr<abi::ICoreWebView2> webview_;
+  ComPtr<abi::ICoreWebView2ExecuteScriptCompletedHandler> script_done_;
+  ComPtr<DropTarget> drop_target_;
+  std::vector<HWND> drop_windows_;
+  // Intercepted requests waiting for their one answer, by our own number.
+  std::map<std::uint64_t, PendingRequest> pending_;
+  std::uint64_t next_request_ = 1;
+};
+
+WebView2WebView::~WebView2WebView() {
+  close();
+  if (HWND container = std::exchange(container_, nullptr)) {
+    SetWindowLongPtrW(container, GWLP_USERDATA, 0);
+    DestroyWindow(container);
+  }
+}
+
+Expected<void> WebView2WebView::start() {
+  // Drop targets need OLE on this thread; the shell has normally initialised it already (then this only counts).
+  ole_initialised_ = SUCCEEDED(OleInitialize(nullptr));
+  if (auto created = create_container(); !created) return created;
+  if (auto created = create_environment(); !created) return created;
+  if (auto created = create_controller(); !created) return created;
+  return configure();
+}
+
+Expected<void> WebView2WebView::create_container() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof(existing);
+  if (!GetClassInfoExW(instance, kContainerClass, &existing)) {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = &WebView2WebView::container_procedure;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
+    window_class.lpszClassName = kContainerClass;
+    if (!RegisterClassExW(&window_class)) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
+  }
+  RECT client{};
+  GetClientRect(host_.parent, &client);
+  container_ =
+      CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                      client.right - client.left, client.bottom - client.top, host_.parent, nullptr, instance, this);
+  if (!container_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
+  return {};
+}
+
+Expected<void> WebView2WebView::create_environment() {
+  auto options = make_com<EnvironmentOptions>(std::wstring(widen(kDefaultBrowserArguments)), user_interface_language());
+  const std::wstring folder = data_folder(spec_.app_identifier);
+  auto state = std::make_shared<Completion<abi::ICoreWebView2Environment>>();
+  auto handler = make_callback<abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [state](HRESULT result, abi::ICoreWebView2Environment* environment) {
+        state->done = true;
+        state->result = SUCCEEDED(result) && !environment ? E_POINTER : result;
+        state->value = ComPtr<abi::ICoreWebView2Environment>::retain(environment);
+      });
+  const HRESULT started =
+      webview2::create_environment(nullptr, folder.empty() ? nullptr : folder.c_str(), options.get(), handler.get());
+  if (FAILED(started)) return webview_error(started);
+  if (pump_until(state->done, container_) != WaitEnd::completed) return webview_error(E_ABORT);
+  if (FAILED(state->result)) return webview_error(state->result);
+  environment_ = std::move(state->value);
+  return {};
+}
+
+Expected<void> WebView2WebView::create_controller() {
+  auto state = std::make_shared<Completion<abi::ICoreWebView2Controller>>();
+  auto handler = make_callback<abi::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+      [state](HRESULT result, abi::ICoreWebView2Controller* controller) {
+        auto value = ComPtr<abi::ICoreWebView2Controller>::retain(controller);
+        // Arriving after the window went away: nobody will host it.
+        if (state->abandoned) {
+          if (value) value->Close();
+          return;
+        }
+        state->done = true;
+        state->result = SUCCEEDED(result) && !controller ? E_POINTER : result;
+        state->value = std::move(value);
+      });
+  HRESULT started = E_FAIL;
+  // With controller options where the runtime has them: private mode off, no profile name, no script locale, no
+  // background colour (none is configured).
+  if (auto environment10 = environment_.query<abi::ICoreWebView2Environment10>()) {
+    ComPtr<abi::ICoreWebView2ControllerOptions> options;
+    started = environment10->CreateCoreWebView2ControllerOptions(options.put());
+    if (SUCCEEDED(started) && options) {
+      options->put_IsInPrivateModeEnabled(FALSE);
+      started = environment10->CreateCoreWebView2ControllerWithOptions(container_, options.get(), handler.get());
+    } else {
+      started = environment_->CreateCoreWebView2Controller(container_, handler.get());
+    }
+  } else {
+    started = environment_->CreateCoreWebView2Controller(container_, handler.get());
+  }
+  if (FAILED(started)) return webview_error(started);
+  if (pump_until(state->done, container_) != WaitEnd::completed) {
+    state->abandoned = true;
+    return webview_error(E_ABORT);
+  }
+  if (FAILED(state->result)) return webview_error(state->result);
+  controller_ = std::move(state->value);
+  return {};
+}
+
+Expected<void> WebView2WebView::configure() {
+  if (HRESULT hr = controller_->get_CoreWebView2(webview_.put()); FAILED(hr) || !webview_) {
+    return webview_error(FAILED(hr) ? hr : E_POINTER);
+  }
+  fit_to_container();
+  controller_->put_IsVisible(TRUE);
+  controller_->MoveFocus(abi::MoveFocusReason::programmatic);
+  if (auto applied = apply_settings(); !applied) return applied;
+  apply_color_scheme();
+  if (auto installed = install_policies(); !installed) return installed;
+  if (spec_.file_drop_handled_by_host) install_drop_target();
+  if (auto installed = install_bridge(); !installed) return installed;
+  if (auto installed = install_schemes(); !installed) return installed;
+  if (HRESULT hr = webview_->Navigate(widen(spec_.start_url).c_str()); FAILED(hr)) return webview_error(hr);
+  return {};
+}
+
+Expected<void> WebView2WebView::apply_settings() {
+  ComPtr<abi::ICoreWebView2Settings> settings;
+  if (HRESULT hr = webview_->get_Settings(settings.put()); FAILED(hr) || !settings) {
+    return webview_error(FAILED(hr) ? hr : E_POINTER);
+  }
+  settings->put_IsStatusBarEnabled(FALSE);
+  settings->put_AreDefaultContextMenusEnabled(TRUE);
+  settings->put_IsZoomControlEnabled(spec_.zoom_control ? TRUE : FALSE);
+  settings->put_AreDevToolsEnabled(spec_.devtools ? TRUE : FALSE);
+  settings->put_IsScriptEnabled(TRUE);
+  // No user agent is configured, so the runtime's own stays; browser accelerator keys are left alone.
+  if (auto settings4 = settings.query<abi::ICoreWebView2Settings4>()) {
+    settings4->put_IsGeneralAutofillEnabled(spec_.general_autofill ? TRUE : FALSE);
+  }
+  if (auto settings5 = settings.query<abi::ICoreWebView2Settings5>()) {
+    settings5->put_IsPinchZoomEnabled(spec_.zoom_control ? TRUE : FALSE);
+  }
+  if (auto settings6 = settings.query<abi::ICoreWebView2Settings6>()) settings6->put_IsSwipeNavigationEnabled(FALSE);
+  if (auto settings9 = settings.query<abi::ICoreWebView2Settings9>()) {
+    settings9->put_IsNonClientRegionSupportEnabled(TRUE);
+  }
+  return {};
+}
+
+void WebView2WebView::apply_color_scheme() {
+  auto webview13 = webview_.query<abi::ICoreWebView2_13>();
+  if (!webview13) return;
+  ComPtr<abi::ICoreWebView2Profile> profile;
+  if (FAILED(webview13->get_Profile(profile.put())) || !profile) return;
+  profile->put_PreferredColorScheme(spec_.dark_theme ? abi::PreferredColorScheme::dark
+                                                     : abi::PreferredColorScheme::light);
+}
+
+Expected<void> WebView2WebView::install_policies() {
+  EventRegistrationToken token{};
+  // Every navigation is allowed: nothing in the program objects to any address.
+  auto navigation = make_callback<abi::ICoreWebView2NavigationStartingEventHandler>(
+      [](abi::ICoreWebView2*, abi::ICoreWebView2NavigationStartingEventArgs*) {});
+  if (HRESULT hr = webview_->add_NavigationStarting(navigation.get(), &token); FAILED(hr)) return webview_error(hr);
+
+  // New windows never open: handled, with no window given.
+  auto new_window = make_callback<abi::ICoreWebView2NewWindowRequestedEventHandler>(
+      [](abi::ICoreWebView2*, abi::ICoreWebView2NewWindowRequestedEventArgs* args) {
+        return args ? args->put_Handled(TRUE) : E_POINTER;
+      });
+  if (HRESULT hr = webview_->add_NewWindowRequested(new_window.get(), &token); FAILED(hr)) return webview_error(hr);
+
+  // Permission requests keep their default state, so the runtime asks the user.
+  auto permission = make_callback<abi::ICoreWebView2PermissionRequestedEventHandler>(
+      [](abi::ICoreWebView2*, abi::ICoreWebView2PermissionRequestedEventArgs*) {});
+  if (HRESULT hr = webview_->add_PermissionRequested(permission.get(), &token); FAILED(hr)) return webview_error(hr);
+
+  // A page closing itself takes the web view's container with it, on the next turn of the loop rather than
+  // inside the runtime's own call.
+  auto close_requested = make_callback<abi::ICoreWebView2WindowCloseRequestedEventHandler>(
+      [weak = weak(), post = host_.post](abi::ICoreWebView2*, IUnknown*) {
+        post([weak] {
+          if (auto self = weak.lock()) self->destroy_container();
+        });
+      });
+  if (HRESULT hr = webview_->add_WindowCloseRequested(close_requested.get(), &token); FAILED(hr)) {
+    return webview_error(hr);
+  }
+  return {};
+}
+
+void WebView2WebView::install_drop_target() {
+  if (auto controller4 = controller_.query<abi::ICoreWebView2Controller4>()) controller4->put_AllowExternalDrop(FALSE);
+  if (!ole_initialised_) return;
+  drop_target_ = make_com<DropTarget>(container_, [weak = weak()](const std::string& name, const std::string& payload) {
+    if (auto self = weak.lock()) self->emit(name, payload);
+  });
+  // On the container and on every window of ours inside it (the runtime's own host windows). A window that
+  // already has a drop target keeps it: that is the runtime's, which carries drags inside the page.
+  std::vector<HWND> windows{container_};
+  EnumChildWindows(
+      container_,
+      [](HWND child, LPARAM found) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(child, &process);
+        if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(found)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  for (HWND window : windows) {
+    if (RegisterDragDrop(window, drop_target_.get()) == S_OK) drop_windows_.push_back(window);
+  }
+}
+
+Expected<void> WebView2WebView::install_bridge() {
+  EventRegistrationToken token{};
+  auto message = make_callback<abi::ICoreWebView2WebMessageReceivedEventHandler>(
+      [weak = weak()](abi::ICoreWebView2*, abi::ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
+        auto self = weak.lock();
+        if (!self || !args || !self->spec_.on_message) return S_OK;
+        CoTaskString text;
+        // window.ipc.postMessage takes one text; anything else posted to the runtime is not ours.
+        if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
+        CoTaskString source;
+        args->get_Source(source.put());
+        self->spec_.on_message(std::weak_ptr<shell::WebView>(self), source.utf8(), text.utf8());
+        return S_OK;
+      });
+  if (HRESULT hr = webview_->add_WebMessageReceived(message.get(), &token); FAILED(hr)) return webview_error(hr);
+  // The script defining window.ipc comes first, then the bridge's scripts in their order.
+  if (!spec_.ipc_script.empty()) {
+    if (HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(widen(spec_.ipc_script).c_str(), nullptr);
+        FAILED(hr)) {
+      return webview_error(hr);
+    }
+  }
+  for (const auto& script : spec_.init_scripts) {
+    if (HRESULT hr = webview_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), nullptr); FAILED(hr)) {
+      return webview_error(hr);
+    }
+  }
+  script_done_ = make_callback<abi::ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) {});
+  return {};
+}
+
+Expected<void> WebView2WebView::install_schemes() {
+  if (spec_.schemes.empty()) return {};
+  EventRegistrationToken token{};
+  auto requested = make_callback<abi::ICoreWebView2WebResourceRequestedEventHandler>(
+      [weak = weak()](abi::ICoreWebView2*, abi::ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
+        auto self = weak.lock();
+        return self && args ? self->on_web_resource_requested(args) : S_OK;
+      });
+  if (HRESULT hr = webview_->add_WebResourceRequested(requested.get(), &token); FAILED(hr)) return webview_error(hr);
+  // The filter that also selects by request source where the runtime has it, so workers' requests arrive too.
+  auto webview22 = webview_.query<abi::ICoreWebView2_22>();
+  for (const auto& scheme : spec_.schemes) {
+    const auto filter = widen(request_filter(scheme.name, spec_.secure_local_scheme));
+    const HRESULT hr = webview22
+                           ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                 filter.c_str(), abi::WebResourceContext::all, abi::WebResourceRequestSourceKinds::all)
+                           : webview_->AddWebResourceRequestedFilter(filter.c_str(), abi::WebResourceContext::all);
+    if (FAILED(hr)) return webview_error(hr);
+  }
+  return {};
+}
+
+HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<abi::ICoreWebView2WebResourceRequest> request;
+  if (FAILED(args->get_Request(request.put())) || !request) return E_FAIL;
+  CoTaskString uri;
+  if (FAILED(request->get_Uri(uri.put()))) return E_FAIL;
+  const std::string address = uri.utf8();
+  const shell::SchemeRegistration* scheme = nullptr;
+  for (const auto& candidate : spec_.schemes) {
+    if (candidate.handler && belongs_to_scheme(address, candidate.name, spec_.secure_local_scheme)) {
+      scheme = &candidate;
+      break;
+    }
+  }
+  if (!scheme) return S_OK;
+
+  shell::WebRequest web_request;
+  CoTaskString method;
+  if (SUCCEEDED(request->get_Method(method.put()))) web_request.method = method.utf8();
+  web_request.url = scheme_address(address, scheme->name, spec_.secure_local_scheme);
+  ComPtr<abi::ICoreWebView2HttpRequestHeaders> headers;
+  ComPtr<abi::ICoreWebView2HttpHeadersCollectionIterator> iterator;
+  if (SUCCEEDED(request->get_Headers(headers.put())) && headers && SUCCEEDED(headers->GetIterator(iterator.put())) &&
+      iterator) {
+    BOOL has_current = FALSE;
+    while (SUCCEEDED(iterator->get_HasCurrentHeader(&has_current)) && has_current) {
+      CoTaskString name;
+      CoTaskString value;
+      if (SUCCEEDED(iterator->GetCurrentHeader(name.put(), value.put()))) {
+        web_request.headers.push_back({name.utf8(), value.utf8()});
+      }
+      BOOL has_next = FALSE;
+      if (FAILED(iterator->MoveNext(&has_next)) || !has_next) break;
+    }
+  }
+  ComPtr<IStream> content;
+  if (SUCCEEDED(request->get_Content(content.put())) && content) web_request.body = read_all(content.get());
+
+  ComPtr<abi::ICoreWebView2Deferral> deferral;
+  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
+    // Without a deferral the request could only go on to the network, which these addresses must never reach.
+    if (auto failure = make_response({500, {}, {}})) args->put_Response(failure.get());
+    return S_OK;
+  }
+  const std::uint64_t id = next_request_++;
+  pending_.emplace(
+      id, PendingRequest{ComPtr<abi::ICoreWebView2WebResourceRequestedEventArgs>::retain(args), std::move(deferral)});
+  // The handler may answer from any thread; the answer is carried back to this one. A request it never answers
+  // (the bridge drops some) stays pending, deferral and all, until the web view closes: completing the deferral
+  // without a response would send the request on to the network.
+  shell::Responder respond([post = host_.post, weak = weak(), id](shell::WebResponse response) {
+    post([weak, id, response = std::move(response)] {
+      if (auto self = weak.lock()) self->answer(id, response);
+    });
+  });
+  scheme->handler(std::weak_ptr<shell::WebView>(shared_from_this()), std::move(web_request), std::move(respond));
+  return S_OK;
+}
+
+ComPtr<abi::ICoreWebView2WebResourceResponse> WebView2WebView::make_response(const shell::WebResponse& response) {
+  if (!environment_) return {};
+  ComPtr<IStream> body;
+  if (!response.body.empty()) {
+    if (response.body.size() > UINT_MAX) return {};
+    body = ComPtr<IStream>::adopt(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
+    if (!body) return {};
+  }
+  const std::wstring reason = widen(reason_phrase(response.status));
+  ComPtr<abi::ICoreWebView2WebResourceResponse> out;
+  if (FAILED(
+          environment_->CreateWebResourceResponse(body.get(), response.status, reason.c_str(), nullptr, out.put())) ||
+      !out) {
+    return {};
+  }
+  if (!response.headers.empty()) {
+    // Header by header rather than as one text block, so no value can smuggle in a line of its own.
+    ComPtr<abi::ICoreWebView2HttpResponseHeaders> headers;
+    if (FAILED(out->get_Headers(headers.put())) || !headers) return {};
+    for (const auto& header : response.headers) {
+      if (FAILED(headers->AppendHeader(widen(header.name).c_str(), widen(header.value).c_str()))) return {};
+    }
+  }
+  return out;
+}
+
+void WebView2WebView::answer(std::uint64_t id, const shell::WebResponse& response) {
+  auto found = pending_.find(id);
+  if (found == pending_.end()) return;
+  auto made = make_response(response);
+  if (!made) made = make_response({500, {}, {}});
+  if (!made || FAILED(found->second.args->put_Response(made.get()))) return;
+  auto deferral = std::move(found->second.deferral);
+  pending_.erase(found);
+  deferral->Complete();
+}
+
+void WebView2WebView::evaluate_script(std::string script) {
+  if (!host_.post) return;
+  host_.post([weak = weak(), script = std::move(script)] {
+    if (auto self = weak.lock()) self->execute_script(script);
+  });
+}
+
+void WebView2WebView::execute_script(const std::string& script) {
+  if (webview_) webview_->ExecuteScript(widen(script).c_str(), script_done_.get());
+}
+
+void WebView2WebView::emit(const std::string& name, const std::string& payload) const {
+  if (spec_.on_event) spec_.on_event(name, payload);
+}
+
+void WebView2WebView::fit_to_container() {
+  if (!controller_ || !container_) return;
+  RECT bounds{};
+  GetClientRect(container_, &bounds);
+  controller_->put_Bounds(bounds);
+}
+
+void WebView2WebView::destroy_container() {
+  if (container_) DestroyWindow(container_);
+}
+
+void WebView2WebView::close() {
+  for (HWND window : drop_windows_) RevokeDragDrop(window);
+  drop_windows_.clear();
+  drop_target_.reset();
+  // Close drops the runtime's references to our handlers and ends the page; requests still waiting for an
+  // answer then go with it, so their deferrals are released unanswered.
+  if (controller_) controller_->Close();
+  pending_.clear();
+  script_done_.reset();
+  webview_.reset();
+  controller_.reset();
+  environment_.reset();
+  if (std::exchange(ole_initialised_, false)) OleUninitialize();
+}
+
+LRESULT CALLBACK WebView2WebView::container_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<WebView2WebView*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self) {
+    switch (message) {
+      case WM_SIZE:
+        self->fit_to_container();
+        return 0;
+      case WM_SETFOCUS:
+        if (self->controller_) self->controller_->MoveFocus(abi::MoveFocusReason::programmatic);
+        return 0;
+      case WM_DESTROY:
+        self->close();
+        self->container_ = nullptr;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+      default:
+        break;
+    }
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+Expected<std::shared_ptr<shell::WebView>> create_webview(const WebViewHost& host, shell::WebViewSpec spec) {
+  try {
+    if (!host.parent || !IsWindow(host.parent)) return fail("failed to create webview: no window to host it");
+    auto view = std::make_shared<WebView2WebView>(host, std::move(spec));
+    if (auto started = view->start(); !started) return Unexpected(started.error());
+    return std::shared_ptr<shell::WebView>(std::move(view));
+  } catch (const std::exception& error) {
+    return fail(std::string("failed to create webview: ") + error.what());
+  }
+}
+
+}  // namespace nolva::webview2
