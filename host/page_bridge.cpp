@@ -1,0 +1,71 @@
+#include "host/page_bridge.hpp"
+
+#include <cstdio>
+
+#include "host/channel.hpp"
+#include "host/fallback_message.hpp"
+#include "host/page_call.hpp"
+#include "host/scheme_request.hpp"
+#include "host/scheme_response.hpp"
+
+namespace nolva::host {
+
+namespace {
+
+void write_line_to_stderr(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string unhandled_command_text(std::string_view command) {
+  constexpr std::string_view kModulePrefix = "plugin:";
+  if (command.starts_with(kModulePrefix)) {
+    const std::string_view rest = command.substr(kModulePrefix.size());
+    return "plugin " + std::string(rest.substr(0, rest.find('|'))) + " not found";
+  }
+  return "Command " + std::string(command) + " not found";
+}
+
+PageBridge::PageBridge(KeyTest key_matches, CommandCheck check, ReportLine report)
+    : key_matches_(std::move(key_matches)),
+      check_(std::move(check)),
+      report_(report ? std::move(report) : ReportLine(write_line_to_stderr)) {}
+
+void PageBridge::handle_scheme_request(const shell::WebViewRef& webview, const shell::WebRequest& request,
+                                       shell::Responder respond) {
+  if (request.method == "OPTIONS") return respond(preflight_answer());
+  if (request.method != "POST") return respond(text_answer(405, "only POST and OPTIONS are allowed"));
+  const auto view = webview.lock();
+  if (!view) return respond(text_answer(500, "failed to acquire webview reference"));
+
+  auto outcome = read_scheme_request(request, key_matches_);
+  if (std::holds_alternative<WrongBridgeKey>(outcome)) return report_(kWrongKeyLine);
+  if (auto* refusal = std::get_if<SchemeRefusal>(&outcome)) return respond(text_answer(500, refusal->text));
+  respond(invoke_answer(answer(std::get<InvokeRequest>(outcome), *view)));
+}
+
+void PageBridge::handle_message(const shell::WebViewRef& webview, std::string_view source_url,
+                                std::string_view message) {
+  const auto view = webview.lock();
+  if (!view) return;
+  auto outcome = read_fallback_message(message, source_url, key_matches_);
+  if (std::holds_alternative<WrongBridgeKey>(outcome)) return report_(kWrongKeyLine);
+  if (auto* refusal = std::get_if<MessageRefusal>(&outcome)) {
+    return view->evaluate_script(console_error_script(refusal->text));
+  }
+  const auto& request = std::get<FallbackRequest>(outcome);
+  view->evaluate_script(fallback_answer_script(request, answer(request.request, *view), *channel_data_));
+}
+
+InvokeResponse PageBridge::answer(const InvokeRequest& request, const shell::WebView& webview) {
+  const CommandVerdict verdict = check_(request.command, webview.window_label(), webview.label(), request.page_url);
+  if (verdict.kind == CommandVerdict::Kind::refused) return InvokeResponse::error_text(verdict.text);
+  if (request.command == kChannelFetchCommand) return fetch_channel_data(request.headers, *channel_data_);
+  return InvokeResponse::error_text(unhandled_command_text(request.command));
+}
+
+}  // namespace nolva::host

@@ -1,0 +1,71 @@
+#pragma once
+
+// The host side of the page bridge: reads requests from both transports, drops those without this run's key,
+// asks the permission check, and answers.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/channel_data_queue.hpp"
+#include "host/invoke_message.hpp"
+#include "host/key_test.hpp"
+#include "host/page_events.hpp"
+#include "platform/shell/window_shell.hpp"
+#include "platform/url/url.hpp"
+
+namespace nolva::host {
+
+// What the permission check decided about one request.
+struct CommandVerdict {
+  enum class Kind {
+    exempt,   // needs no grant (the channel-data fetch)
+    granted,  // may go on to its command
+    refused,  // answered with `text` as the error
+  };
+  Kind kind = Kind::refused;
+  std::string text;
+};
+
+// The permission check: command string, window label, web-view label, page URL.
+using CommandCheck = std::function<CommandVerdict(std::string_view command, std::string_view window_label,
+                                                  std::string_view webview_label, const url::Url& page_url)>;
+
+// Receives the one line reported for each request dropped for a wrong key.
+using ReportLine = std::function<void(std::string_view line)>;
+
+// The line reported for a dropped request; it names neither key.
+inline constexpr std::string_view kWrongKeyLine = "nolva: dropped a bridge request that carried a wrong bridge key";
+
+// The answer to a request that passed the check: no command modules are registered in this program, so a
+// module command is answered "plugin <module> not found" and any other "Command <command> not found".
+[[nodiscard]] std::string unhandled_command_text(std::string_view command);
+
+class PageBridge {
+ public:
+  // `report` defaults to one line on the standard error stream.
+  PageBridge(KeyTest key_matches, CommandCheck check, ReportLine report = {});
+
+  // The handler of the `ipc` scheme: answers through `respond`, or leaves a wrong-key request unanswered.
+  void handle_scheme_request(const shell::WebViewRef& webview, const shell::WebRequest& request,
+                             shell::Responder respond);
+  // The web message handler: answers by evaluating script in the page.
+  void handle_message(const shell::WebViewRef& webview, std::string_view source_url, std::string_view message);
+
+  // Decides one request that passed the key test: permission check, then the channel-data fetch or the
+  // unhandled-command answer.
+  [[nodiscard]] InvokeResponse answer(const InvokeRequest& request, const shell::WebView& webview);
+
+  [[nodiscard]] const std::shared_ptr<ChannelDataQueue>& channel_data() const noexcept { return channel_data_; }
+  [[nodiscard]] EventHub& events() noexcept { return events_; }
+
+ private:
+  KeyTest key_matches_;
+  CommandCheck check_;
+  ReportLine report_;
+  std::shared_ptr<ChannelDataQueue> channel_data_ = std::make_shared<ChannelDataQueue>();
+  EventHub events_;
+};
+
+}  // namespace nolva::host

@@ -1,0 +1,34 @@
+#pragma once
+
+// Reads a POST to the bridge's request scheme into an InvokeRequest.
+//
+// Order of work: the Host-Invoke-Key header is looked up first and, when it is present and readable, compared
+// with this run's key before anything else of the request is read; a wrong key ends the work there. The other
+// parts are then read in the documented order (command, content type, key header, Origin, Host-Callback,
+// Host-Error, body), so a request without a readable key header still gets the first refusal that order
+// gives (an unparsable content type is reported before the missing key).
+
+#include <string>
+#include <variant>
+
+#include "host/invoke_message.hpp"
+#include "host/key_test.hpp"
+#include "platform/shell/web_request.hpp"
+
+namespace nolva::host {
+
+// A request the host answers with status 500 and this text.
+struct SchemeRefusal {
+  std::string text;
+};
+
+using SchemeRequestOutcome = std::variant<InvokeRequest, SchemeRefusal, WrongBridgeKey>;
+
+// Command string from a request address: the path after its leading "/", percent-decoded, with every invalid
+// UTF-8 sequence replaced by U+FFFD. Query and fragment are not part of it.
+[[nodiscard]] std::string command_from_address(std::string_view address);
+
+// Reads a POST request (the caller has dealt with other methods). Never throws.
+[[nodiscard]] SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const KeyTest& key_matches);
+
+}  // namespace nolva::host

@@ -1,0 +1,178 @@
+#include "host/page_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "recording_webview.hpp"
+
+namespace nolva::host {
+namespace {
+
+constexpr const char* kKey = "rUn-KeY.0123456789ab";
+
+// Part of this program's permission rules: the channel-data fetch is exempt, everything else refused.
+CommandVerdict grant_nothing(std::string_view command, std::string_view, std::string_view, const url::Url&) {
+  if (command == "plugin:__HOST_CHANNEL__|fetch") return {CommandVerdict::Kind::exempt, {}};
+  return {CommandVerdict::Kind::refused, "Command " + std::string(command) + " not allowed by ACL"};
+}
+
+std::string text(const shell::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class PageBridgeTest : public ::testing::Test {
+ protected:
+  PageBridge bridge{
+      [](std::string_view candidate) { return candidate == kKey; },
+      [this](std::string_view command, std::string_view window, std::string_view webview, const url::Url& page) {
+        checked.emplace_back(command);
+        return grant_nothing(command, window, webview, page);
+      },
+      [this](std::string_view line) { reported.emplace_back(line); }};
+  std::shared_ptr<testing::RecordingWebView> webview = std::make_shared<testing::RecordingWebView>();
+  std::vector<std::string> checked;
+  std::vector<std::string> reported;
+
+  std::optional<shell::WebResponse> send(shell::WebRequest request) {
+    std::optional<shell::WebResponse> answer;
+    bridge.handle_scheme_request(webview, request, shell::Responder([&](shell::WebResponse r) { answer = r; }));
+    return answer;
+  }
+
+  static shell::WebRequest post(std::string command, std::string key = kKey) {
+    return {"POST",
+            "ipc://localhost/" + command,
+            {{"Content-Type", "application/json"},
+             {"Host-Invoke-Key", key},
+             {"Origin", "https://app.example.com"},
+             {"Host-Callback", "11"},
+             {"Host-Error", "12"}},
+            {}};
+  }
+};
+
+void expect_cors(const shell::WebResponse& answer) {
+  EXPECT_EQ(shell::find_header(answer.headers, "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(shell::find_header(answer.headers, "Access-Control-Expose-Headers"), "Host-Response");
+}
+
+TEST_F(PageBridgeTest, MethodsAndMissingWebView) {
+  auto options = send({"OPTIONS", "ipc://localhost/x", {}, {}});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->status, 200);
+  EXPECT_TRUE(options->body.empty());
+  EXPECT_EQ(shell::find_header(options->headers, "Access-Control-Allow-Headers"), "*");
+  expect_cors(*options);
+
+  for (const char* method : {"GET", "PUT", "post"}) {
+    auto answer = send({method, "ipc://localhost/x", {}, {}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 405);
+    EXPECT_EQ(shell::find_header(answer->headers, "Content-Type"), "text/plain");
+    EXPECT_EQ(text(answer->body), "only POST and OPTIONS are allowed");
+    expect_cors(*answer);
+  }
+
+  auto request = post("x");
+  webview.reset();
+  auto gone = send(request);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(gone->status, 500);
+  EXPECT_EQ(text(gone->body), "failed to acquire webview reference");
+  expect_cors(*gone);
+  EXPECT_TRUE(checked.empty());
+}
+
+TEST_F(PageBridgeTest, RefusalIsAnErrorAnswerWithTheTextAsJsonString) {
+  auto answer = send(post("plugin%3Awindow%7Cstart_dragging"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(shell::find_header(answer->headers, "Host-Response"), "error");
+  EXPECT_EQ(shell::find_header(answer->headers, "Content-Type"), "application/json");
+  EXPECT_EQ(text(answer->body), R"("Command plugin:window|start_dragging not allowed by ACL")");
+  expect_cors(*answer);
+  EXPECT_EQ(checked, std::vector<std::string>{"plugin:window|start_dragging"});
+}
+
+TEST_F(PageBridgeTest, ParseFailureIsA500TextAnswerAndNeverChecked) {
+  auto request = post("x");
+  request.headers.push_back({"Content-Type", "text/plain"});
+  request.headers.erase(request.headers.begin());
+  auto answer = send(request);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(shell::find_header(answer->headers, "Content-Type"), "text/plain");
+  EXPECT_EQ(text(answer->body), "content type text/plain is not implemented");
+  expect_cors(*answer);
+  EXPECT_TRUE(checked.empty());
+}
+
+TEST_F(PageBridgeTest, WrongKeyGetsNoAnswerNoCheckAndOneLineWithoutKeys) {
+  for (const char* key : {"rUn-KeY.0123456789aX", "Zx8=Q/9a.bc4?3!u&p0T"}) {
+    EXPECT_FALSE(send(post("plugin%3Awindow%7Cstart_dragging", key))) << key;
+  }
+  EXPECT_TRUE(checked.empty());
+  ASSERT_EQ(reported.size(), 2u);
+  for (const auto& line : reported) {
+    EXPECT_EQ(line.find(kKey), std::string::npos);
+    EXPECT_EQ(line.find("rUn-KeY"), std::string::npos);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line, kWrongKeyLine);
+  }
+}
+
+TEST_F(PageBridgeTest, ChannelDataFetchIsAnsweredOnceWithTheStoredBody) {
+  const auto id = bridge.channel_data()->store(Bytes{7, 8, 9});
+  auto request = post("plugin%3A__HOST_CHANNEL__%7Cfetch");
+  request.headers.push_back({"Host-Channel-Id", std::to_string(id)});
+  auto first = send(request);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(shell::find_header(first->headers, "Host-Response"), "ok");
+  EXPECT_EQ(shell::find_header(first->headers, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(first->body, (Bytes{7, 8, 9}));
+
+  auto again = send(request);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(shell::find_header(again->headers, "Host-Response"), "error");
+  EXPECT_EQ(text(again->body), R"("data not found")");
+
+  auto no_header = send(post("plugin%3A__HOST_CHANNEL__%7Cfetch"));
+  ASSERT_TRUE(no_header);
+  EXPECT_EQ(text(no_header->body), R"("missing channel id header")");
+}
+
+TEST_F(PageBridgeTest, PassedRequestsFindNoCommand) {
+  EXPECT_EQ(unhandled_command_text("version"), "Command version not found");
+  EXPECT_EQ(unhandled_command_text("plugin:window|start_dragging"), "plugin window not found");
+  EXPECT_EQ(unhandled_command_text("plugin:"), "plugin  not found");
+  EXPECT_EQ(unhandled_command_text("plugin:nope"), "plugin nope not found");
+
+  PageBridge permissive([](std::string_view) { return true; },
+                        [](std::string_view, std::string_view, std::string_view, const url::Url&) {
+                          return CommandVerdict{CommandVerdict::Kind::granted, {}};
+                        });
+  InvokeRequest request;
+  request.command = "version";
+  const auto response = permissive.answer(request, *webview);
+  EXPECT_FALSE(response.ok);
+  EXPECT_EQ(std::get<JsonText>(response.body).text, R"("Command version not found")");
+}
+
+TEST_F(PageBridgeTest, FallbackMessageIsAnsweredByEvaluation) {
+  bridge.handle_message(webview, "https://app.example.com/dashboard/agents",
+                        R"({"cmd":"plugin:window|start_dragging","callback":1,"error":2,"payload":{},)"
+                        R"("options":null,"__HOST_INVOKE_KEY__":")" +
+                            std::string(kKey) + R"("})");
+  bridge.handle_message(webview, "https://app.example.com/", "{nope");
+  bridge.handle_message(webview, "https://app.example.com/",
+                        R"({"cmd":"x","callback":1,"error":2,"__HOST_INVOKE_KEY__":"wrong"})");
+  EXPECT_EQ(
+      webview->scripts(),
+      (std::vector<std::string>{
+          R"(window.__HOST_INTERNALS__.runCallback(2, "Command plugin:window|start_dragging not allowed by ACL"))",
+          R"(console.error("parse error at line 1, column 3: syntax error while parsing object key - invalid literal; last read: '{no'; expected string literal"))"}));
+  EXPECT_EQ(checked, std::vector<std::string>{"plugin:window|start_dragging"});
+  EXPECT_EQ(reported.size(), 1u);
+}
+
+}  // namespace
+}  // namespace nolva::host
