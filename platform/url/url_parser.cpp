@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "platform/url/host.hpp"
@@ -52,9 +53,13 @@ std::string clean_input(std::string_view input) {
   while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   std::string out;
-  out.reserve(input.size());
-  for (char c : input) {
-    if (!is_tab_or_newline(c)) out += c;
+  if (input.find_first_of("\t\n\r") == std::string_view::npos) {
+    out.assign(input);
+  } else {
+    out.reserve(input.size());
+    for (char c : input) {
+      if (!is_tab_or_newline(c)) out += c;
+    }
   }
   if (!is_valid_utf8(out)) {
     std::string repaired;
@@ -100,7 +105,7 @@ class UrlParser {
   };
 
   // Each step returns an error text on failure, nullptr to go on.
-  const char* step(int c);
+  const char* step(int c);  // c is the code unit at the pointer, or kEof
 
   int at(std::size_t i) const noexcept { return i < input_.size() ? static_cast<unsigned char>(input_[i]) : kEof; }
   std::string_view remaining() const noexcept {
@@ -112,8 +117,24 @@ class UrlParser {
   // Moves the pointer back one step, so the next iteration reads the same code point again.
   void reprocess() noexcept { --pointer_; }
 
-  bool special() const noexcept { return special_; }
   bool is_special_separator(int c) const noexcept { return c == '/' || (special_ && c == '\\'); }
+
+  // Where the authority (or, with for_host, the host) that starts at from ends: at '/', '?', '#', '\\' for special
+  // schemes, or the end of input; the host also ends at a ':' outside brackets.
+  std::size_t authority_end(std::size_t from, bool for_host) const noexcept {
+    bool inside_brackets = false;
+    std::size_t end = from;
+    for (; end < input_.size(); ++end) {
+      const char ch = input_[end];
+      if (ch == '?' || ch == '#' || is_special_separator(static_cast<unsigned char>(ch))) break;
+      if (for_host) {
+        if (ch == ':' && !inside_brackets) break;
+        if (ch == '[') inside_brackets = true;
+        if (ch == ']') inside_brackets = false;
+      }
+    }
+    return end;
+  }
 
   void set_scheme(std::string scheme) {
     url_.scheme_ = std::move(scheme);
@@ -162,9 +183,6 @@ class UrlParser {
   std::string buffer_;
   std::size_t pointer_ = 0;
   bool special_ = false;
-  bool at_sign_seen_ = false;
-  bool inside_brackets_ = false;
-  bool password_token_seen_ = false;
   std::string host_error_;
 };
 
@@ -195,9 +213,11 @@ const char* UrlParser::step(int c) {
       return nullptr;
 
     case State::scheme:
-      if (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
+      while (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
         buffer_ += to_lower(static_cast<char>(c));
-      } else if (c == ':') {
+        c = at(++pointer_);
+      }
+      if (c == ':') {
         set_scheme(std::move(buffer_));
         buffer_.clear();
         if (url_.scheme_ == "file") {
@@ -309,50 +329,45 @@ const char* UrlParser::step(int c) {
       }
       return nullptr;
 
-    case State::authority:
-      if (c == '@') {
-        if (at_sign_seen_) buffer_.insert(0, "%40");
-        at_sign_seen_ = true;
-        for (char b : buffer_) {
-          if (b == ':' && !password_token_seen_) {
-            password_token_seen_ = true;
-            continue;
-          }
-          append_percent_encoded(password_token_seen_ ? url_.password_ : url_.username_, b, EncodeSet::userinfo);
+    case State::authority: {
+      // The userinfo runs to the last '@' before the end of the authority; every earlier '@' belongs to it and
+      // is escaped, and its first ':' separates the password.
+      const std::size_t end = authority_end(pointer_, false);
+      const std::string_view authority = std::string_view(input_).substr(pointer_, end - pointer_);
+      const std::size_t at_sign = authority.rfind('@');
+      if (at_sign != std::string_view::npos) {
+        if (at_sign + 1 == authority.size()) return "credentials without a host";
+        const std::string_view userinfo = authority.substr(0, at_sign);
+        const std::size_t colon = userinfo.find(':');
+        append_percent_encoded(url_.username_, userinfo.substr(0, colon), EncodeSet::userinfo);
+        if (colon != std::string_view::npos) {
+          append_percent_encoded(url_.password_, userinfo.substr(colon + 1), EncodeSet::userinfo);
         }
-        buffer_.clear();
-      } else if (c == kEof || c == '?' || c == '#' || is_special_separator(c)) {
-        if (at_sign_seen_ && buffer_.empty()) return "credentials without a host";
-        pointer_ -= buffer_.size() + 1;
-        buffer_.clear();
-        state_ = State::host;
-      } else {
-        buffer_ += static_cast<char>(c);
+        pointer_ += at_sign + 1;
       }
+      state_ = State::host;
+      reprocess();
       return nullptr;
+    }
 
-    case State::host:
-      if (c == ':' && !inside_brackets_) {
-        if (buffer_.empty()) return "port without a host";
-        auto host = parse_host(buffer_, !special_);
-        if (!host) return host_failure(std::move(host).error());
-        url_.host_ = std::move(*host);
-        buffer_.clear();
+    case State::host: {
+      const std::size_t end = authority_end(pointer_, true);
+      const std::string_view text = std::string_view(input_).substr(pointer_, end - pointer_);
+      const bool port_follows = at(end) == ':';
+      if (port_follows && text.empty()) return "port without a host";
+      if (!port_follows && special_ && text.empty()) return "missing host";
+      auto host = parse_host(text, !special_);
+      if (!host) return host_failure(std::move(host).error());
+      url_.host_ = std::move(*host);
+      pointer_ = end;
+      if (port_follows) {
         state_ = State::port;
-      } else if (c == kEof || c == '?' || c == '#' || is_special_separator(c)) {
-        reprocess();
-        if (special_ && buffer_.empty()) return "missing host";
-        auto host = parse_host(buffer_, !special_);
-        if (!host) return host_failure(std::move(host).error());
-        url_.host_ = std::move(*host);
-        buffer_.clear();
-        state_ = State::path_start;
       } else {
-        if (c == '[') inside_brackets_ = true;
-        if (c == ']') inside_brackets_ = false;
-        buffer_ += static_cast<char>(c);
+        state_ = State::path_start;
+        reprocess();
       }
       return nullptr;
+    }
 
     case State::port:
       if (is_ascii_digit(c)) {
@@ -464,30 +479,35 @@ const char* UrlParser::step(int c) {
       }
       return nullptr;
 
-    case State::path:
-      if (c == kEof || is_special_separator(c) || c == '?' || c == '#') {
-        const bool slash = is_special_separator(c);
-        if (is_double_dot_segment(buffer_)) {
-          shorten_path();
-          if (!slash) append_segment("");
-        } else if (is_single_dot_segment(buffer_)) {
-          if (!slash) append_segment("");
-        } else {
-          if (url_.scheme_ == "file" && url_.path_.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
-          append_segment(buffer_);
-        }
-        buffer_.clear();
-        if (c == '?') {
-          url_.query_ = std::string();
-          state_ = State::query;
-        } else if (c == '#') {
-          url_.fragment_ = std::string();
-          state_ = State::fragment;
-        }
+    case State::path: {
+      // One whole segment at a time; the buffer may already hold a drive letter from the file host state.
+      std::size_t end = pointer_;
+      while (end < input_.size() && !is_special_separator(input_[end]) && input_[end] != '?' && input_[end] != '#') {
+        ++end;
+      }
+      append_percent_encoded(buffer_, std::string_view(input_).substr(pointer_, end - pointer_), EncodeSet::path);
+      pointer_ = end;
+      c = at(end);
+      const bool slash = is_special_separator(c);
+      if (is_double_dot_segment(buffer_)) {
+        shorten_path();
+        if (!slash) append_segment("");
+      } else if (is_single_dot_segment(buffer_)) {
+        if (!slash) append_segment("");
       } else {
-        append_percent_encoded(buffer_, static_cast<char>(c), EncodeSet::path);
+        if (url_.scheme_ == "file" && url_.path_.empty() && is_windows_drive_letter(buffer_)) buffer_[1] = ':';
+        append_segment(buffer_);
+      }
+      buffer_.clear();
+      if (c == '?') {
+        url_.query_ = std::string();
+        state_ = State::query;
+      } else if (c == '#') {
+        url_.fragment_ = std::string();
+        state_ = State::fragment;
       }
       return nullptr;
+    }
 
     case State::opaque_path:
       if (c == '?') {
@@ -505,18 +525,22 @@ const char* UrlParser::step(int c) {
       }
       return nullptr;
 
-    case State::query:
-      if (c == '#') {
+    case State::query: {
+      const std::size_t hash = std::min(input_.find('#', pointer_), input_.size());
+      append_percent_encoded(*url_.query_, std::string_view(input_).substr(pointer_, hash - pointer_),
+                             special_ ? EncodeSet::special_query : EncodeSet::query);
+      pointer_ = hash;
+      if (hash < input_.size()) {
         url_.fragment_ = std::string();
         state_ = State::fragment;
-      } else if (c != kEof) {
-        append_percent_encoded(*url_.query_, static_cast<char>(c),
-                               special_ ? EncodeSet::special_query : EncodeSet::query);
       }
       return nullptr;
+    }
 
     case State::fragment:
-      if (c != kEof) append_percent_encoded(*url_.fragment_, static_cast<char>(c), EncodeSet::fragment);
+      append_percent_encoded(*url_.fragment_, std::string_view(input_).substr(std::min(pointer_, input_.size())),
+                             EncodeSet::fragment);
+      pointer_ = input_.size();
       return nullptr;
   }
   return nullptr;
