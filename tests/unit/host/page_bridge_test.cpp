@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "host/command_check.hpp"
 #include "recording_webview.hpp"
 
 namespace nolva::host {
@@ -11,21 +12,19 @@ namespace {
 
 constexpr const char* kKey = "rUn-KeY.0123456789ab";
 
-// Part of this program's permission rules: the channel-data fetch is exempt, everything else refused.
-CommandVerdict grant_nothing(std::string_view command, std::string_view, std::string_view, const url::Url&) {
-  if (command == "plugin:__HOST_CHANNEL__|fetch") return {CommandVerdict::Kind::exempt, {}};
-  return {CommandVerdict::Kind::refused, "Command " + std::string(command) + " not allowed by ACL"};
-}
-
 std::string text(const shell::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class PageBridgeTest : public ::testing::Test {
  protected:
+  // The program's own authority, which grants nothing.
+  permissions::CommandAuthority authority =
+      permissions::make_command_authority(permissions::build_permission_catalogue());
+  CommandCheck check = check_with(authority);
   PageBridge bridge{
       [](std::string_view candidate) { return candidate == kKey; },
       [this](std::string_view command, std::string_view window, std::string_view webview, const url::Url& page) {
         checked.emplace_back(command);
-        return grant_nothing(command, window, webview, page);
+        return check(command, window, webview, page);
       },
       [this](std::string_view line) { reported.emplace_back(line); }};
   std::shared_ptr<testing::RecordingWebView> webview = std::make_shared<testing::RecordingWebView>();
@@ -91,6 +90,25 @@ TEST_F(PageBridgeTest, RefusalIsAnErrorAnswerWithTheTextAsJsonString) {
   EXPECT_EQ(text(answer->body), R"("Command plugin:window|start_dragging not allowed by ACL")");
   expect_cors(*answer);
   EXPECT_EQ(checked, std::vector<std::string>{"plugin:window|start_dragging"});
+}
+
+TEST_F(PageBridgeTest, ApplicationCommandIsRefusedFromRemotePagesAndNotFoundFromLocalOnes) {
+  const struct {
+    const char* origin;
+    const char* body;
+  } cases[] = {
+      {"https://app.example.com", R"("Command version not allowed by ACL")"},
+      {"http://local.localhost", R"("Command version not found")"},
+  };
+  for (const auto& c : cases) {
+    auto request = post("version");
+    std::erase_if(request.headers, [](const shell::Header& h) { return h.name == "Origin"; });
+    request.headers.push_back({"Origin", c.origin});
+    auto answer = send(request);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(shell::find_header(answer->headers, "Host-Response"), "error");
+    EXPECT_EQ(text(answer->body), c.body) << c.origin;
+  }
 }
 
 TEST_F(PageBridgeTest, ParseFailureIsA500TextAnswerAndNeverChecked) {
