@@ -1,6 +1,5 @@
 #include "assets/local_scheme.hpp"
 
-#include <array>
 #include <exception>
 
 #include "assets/asset_key.hpp"
@@ -42,19 +41,16 @@ shell::WebResponse answer_local_request(const AssetTable& assets, std::string_vi
     requested_path.erase(0, 1);
   }
 
-  const std::array<std::string, 4> keys{
-      normalize_asset_key(requested_path),
-      normalize_asset_key(requested_path + ".html"),
-      normalize_asset_key(requested_path + "/index.html"),
-      normalize_asset_key("index.html"),
-  };
-  for (const auto& key : keys) {
+  // Formed one at a time: most requests hit with the first key.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::string key = normalize_asset_key(attempt == 0   ? requested_path
+                                                : attempt == 1 ? requested_path + ".html"
+                                                : attempt == 2 ? requested_path + "/index.html"
+                                                               : std::string("index.html"));
     auto body = assets.get(key);
     if (!body) continue;
-    if (key.ends_with(".html")) {
-      // Pages go out as well-formed UTF-8; the usual, already valid page is left as it is.
-      if (std::string text = to_valid_utf8(as_text(*body)); text != as_text(*body)) body = to_bytes(text);
-    }
+    // Pages go out as well-formed UTF-8; the usual, already valid page is left as it is.
+    if (key.ends_with(".html") && !is_valid_utf8(as_text(*body))) body = to_bytes(to_valid_utf8(as_text(*body)));
     shell::WebResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(webview_origin)},
                         {"content-type", std::string(content_type_for(requested_path, *body))}};

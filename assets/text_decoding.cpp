@@ -62,6 +62,19 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+bool is_valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {  // pages are mostly ASCII
+      ++i;
+      continue;
+    }
+    bool valid = false;
+    i += sequence_at(bytes, i, valid);
+    if (!valid) return false;
+  }
+  return true;
+}
+
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
