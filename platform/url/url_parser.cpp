@@ -108,9 +108,6 @@ class UrlParser {
   const char* step(int c);  // c is the code unit at the pointer, or kEof
 
   int at(std::size_t i) const noexcept { return i < input_.size() ? static_cast<unsigned char>(input_[i]) : kEof; }
-  std::string_view remaining() const noexcept {
-    return pointer_ + 1 < input_.size() ? std::string_view(input_).substr(pointer_ + 1) : std::string_view();
-  }
   std::string_view from_pointer() const noexcept {
     return pointer_ < input_.size() ? std::string_view(input_).substr(pointer_) : std::string_view();
   }
