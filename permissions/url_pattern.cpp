@@ -164,9 +164,24 @@ Expected<std::optional<UrlPatternResult>> UrlPattern::exec(const url::Url& addre
 }
 
 Expected<bool> UrlPattern::try_test(const url::Url& address) const {
-  auto result = exec(address);
-  if (!result) return Unexpected(std::move(result).error());
-  return result->has_value();
+  const std::string port = address.port() ? std::to_string(*address.port()) : std::string();
+  const std::string hostname = address.hostname();
+  const std::string pathname = address.pathname();
+  const std::string_view values[kCount] = {
+      address.scheme(),
+      address.username(),
+      address.password(),
+      hostname,
+      port,
+      pathname,
+      address.query() ? std::string_view(*address.query()) : std::string_view(),
+      address.fragment() ? std::string_view(*address.fragment()) : std::string_view()};
+  for (std::size_t i = 0; i < kCount; ++i) {
+    auto matched = components_[i].test(values[i]);
+    if (!matched) return Unexpected(std::move(matched).error());
+    if (!*matched) return false;
+  }
+  return true;
 }
 
 bool UrlPattern::test(const url::Url& address) const { return try_test(address).value_or(false); }

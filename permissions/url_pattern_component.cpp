@@ -63,11 +63,19 @@ Expected<std::optional<ComponentGroups>> Component::match(std::string_view value
   return std::optional<ComponentGroups>(std::move(groups));
 }
 
+Expected<bool> Component::test(std::string_view value) const {
+  if (matches_everything_) return true;
+  try {
+    return std::regex_match(value.begin(), value.end(), regex_);
+  } catch (const std::exception& e) {
+    return fail(std::string("URL pattern could not be matched: ") + e.what());
+  }
+}
+
 bool Component::matches_special_scheme() const {
   static constexpr std::array<std::string_view, 6> kSpecialSchemes = {"ftp", "file", "http", "https", "ws", "wss"};
   for (std::string_view scheme : kSpecialSchemes) {
-    auto result = match(scheme);
-    if (result && result->has_value()) return true;
+    if (test(scheme).value_or(false)) return true;
   }
   return false;
 }

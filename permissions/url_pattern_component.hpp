@@ -27,6 +27,8 @@ class Component {
 
   // Matches the whole of value. nullopt: no match. An error: the expression engine gave up on this value.
   [[nodiscard]] Expected<std::optional<ComponentGroups>> match(std::string_view value) const;
+  // The same without collecting groups.
+  [[nodiscard]] Expected<bool> test(std::string_view value) const;
   // Whether the component matches one of the schemes that have hosts, default ports and '\' in paths.
   [[nodiscard]] bool matches_special_scheme() const;
 

@@ -270,6 +270,8 @@ RegularExpression generate_regular_expression(const std::vector<Part>& parts, co
 
 std::string generate_pattern_string(const std::vector<Part>& parts, const ComponentOptions& options) {
   std::string out;
+  // Piecewise appends: GCC 12 misreports `"(" + text` here as overlapping copies.
+  auto put = [&out](auto&&... pieces) { (out.append(pieces), ...); };
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const Part& part = parts[i];
     const Part* previous = i > 0 ? &parts[i - 1] : nullptr;
@@ -279,7 +281,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Compon
       if (part.modifier == PartModifier::none) {
         out += escape_pattern_string(part.value);
       } else {
-        out += "{" + escape_pattern_string(part.value) + "}" + modifier;
+        put("{", escape_pattern_string(part.value), "}", modifier);
       }
       continue;
     }
@@ -299,17 +301,17 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Compon
     }
     if (needs_grouping) out += "{";
     out += escape_pattern_string(part.prefix);
-    if (custom_name) out += ":" + part.name;
+    if (custom_name) put(":", part.name);
     if (part.type == PartType::regexp) {
-      out += "(" + part.value + ")";
+      put("(", part.value, ")");
     } else if (part.type == PartType::segment_wildcard && !custom_name) {
-      out += "(" + segment_wildcard_regexp(options) + ")";
+      put("(", segment_wildcard_regexp(options), ")");
     } else if (part.type == PartType::full_wildcard) {
       if (!custom_name && (previous == nullptr || previous->type == PartType::fixed_text ||
                            previous->modifier != PartModifier::none || needs_grouping || !part.prefix.empty())) {
         out += "*";
       } else {
-        out += "(" + std::string(kFullWildcardRegexp) + ")";
+        put("(", kFullWildcardRegexp, ")");
       }
     }
     if (part.type == PartType::segment_wildcard && custom_name && starts_with_name_code_point(part.suffix)) {
