@@ -607,6 +607,8 @@ void WebView::raise(const json& event) {
   } else if (type == "close-window") {
     runtime.event("close-window");
     PostMessageW(root_window, WM_CLOSE, 0, 0);
+  } else if (type == "idle") {
+    runtime.event("idle");
   } else {
     runtime.event("unknown-script-event", {{"type", type}});
   }

@@ -1,6 +1,8 @@
 // Drags data onto a window the way another application would: OLE drag and drop from this process, with the
 // cursor placed in the window's client area, moved once, then dropped. Usage: drop_probe files|text <title>.
 // Prints the client point of the drop's start ("point x y"), the moved point, and the effect the target reported.
+// Also: drop_probe children <title> prints the number of the window's child windows; drop_probe close <title>
+// asks the window to close.
 
 #include <ole2.h>
 #include <shlobj.h>
@@ -125,6 +127,13 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "window not found\n");
     return 2;
   }
+  if (std::wcscmp(argv[1], L"children") == 0) {
+    int children = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) ++children;
+    std::printf("children %d\n", children);
+    return 0;
+  }
+  if (std::wcscmp(argv[1], L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
   SetForegroundWindow(window);
   RECT client{};
   GetClientRect(window, &client);

@@ -1,0 +1,23 @@
+#include "platform/windows/window_request.hpp"
+
+#include "config/window_settings.hpp"
+
+namespace nolva::windows {
+
+WindowRequest window_request_from(const config::WindowSettings& settings) {
+  WindowRequest request;
+  request.label = settings.label;
+  request.title = settings.title;
+  request.width = settings.width;
+  request.height = settings.height;
+  request.min_width = settings.min_width.value_or(0);
+  request.min_height = settings.min_height.value_or(0);
+  request.dark_theme = settings.theme == config::Theme::dark;
+  request.visible = settings.visible;
+  request.focused = settings.focus;
+  return request;
+}
+
+std::string_view missing_runtime_download_url() { return NOLVA_RUNTIME_DOWNLOAD_URL; }
+
+}  // namespace nolva::windows

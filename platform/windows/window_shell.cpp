@@ -1,0 +1,83 @@
+#include "platform/windows/window_shell.hpp"
+
+#include <ole2.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/system/system_error.hpp"
+#include "platform/windows/dpi_awareness.hpp"
+#include "platform/windows/missing_runtime_dialog.hpp"
+#include "platform/windows/runtime_availability.hpp"
+#include "platform/windows/window_request.hpp"
+
+namespace nolva::windows {
+
+WindowShell::~WindowShell() {
+  windows_.clear();
+  loop_.reset();
+  if (com_initialised_) OleUninitialize();
+}
+
+Expected<void> WindowShell::run(std::function<void(shell::EventLoop&)> on_started) {
+  if (loop_) return fail("the event loop is already running");
+  make_process_dpi_aware();
+  // A single-threaded apartment with OLE, which the web view's drop target registration also needs.
+  const HRESULT ole = OleInitialize(nullptr);
+  if (FAILED(ole)) return fail("failed to initialise COM: " + system::describe_system_error(ole));
+  com_initialised_ = true;
+  runtime_available_ = webview_runtime_available();
+
+  auto loop = EventLoop::create();
+  if (!loop) return Unexpected(std::move(loop).error());
+  loop_ = std::move(*loop);
+  loop_->post([this, started = std::move(on_started)] { started(*loop_); });
+  const int code = loop_->run();
+
+  // The process ends with the loop; nothing the loop owned needs an orderly shutdown beyond the streams.
+  std::fflush(nullptr);
+  ExitProcess(static_cast<UINT>(code));
+}
+
+Expected<std::shared_ptr<shell::Window>> WindowShell::create_window(const config::WindowSettings& settings,
+                                                                    const config::IconImage& icon) {
+  auto window = create_main_window(window_request_from(settings), icon);
+  if (!window) return Unexpected(std::move(window).error());
+  return std::shared_ptr<shell::Window>(std::move(*window));
+}
+
+Expected<std::shared_ptr<MainWindow>> WindowShell::create_main_window(const WindowRequest& request,
+                                                                      const config::IconImage& icon) {
+  auto window = MainWindow::create(request, icon, [this] {
+    // Runs inside the window's own destruction: let go of it afterwards, from the loop.
+    if (loop_) loop_->post([this] { forget_destroyed_windows(); });
+    const bool last = std::none_of(windows_.begin(), windows_.end(), [](const auto& w) { return w->handle(); });
+    // The last window gone ends the loop with 0; nothing in this program prevents that exit.
+    if (last) PostQuitMessage(0);
+  });
+  if (!window) return window;
+  windows_.push_back(*window);
+  return window;
+}
+
+void WindowShell::forget_destroyed_windows() {
+  std::erase_if(windows_, [](const auto& window) { return !window->handle(); });
+}
+
+Expected<std::shared_ptr<shell::WebView>> WindowShell::create_webview(shell::Window& window, shell::WebViewSpec spec) {
+  if (!runtime_available_) {
+    show_missing_runtime_dialog(missing_runtime_download_url());
+    return fail("Could not find the webview runtime, make sure it is installed");
+  }
+  (void)window;
+  (void)spec;
+  return fail("failed to create webview: WebView2 error: this build has no WebView2 web view yet");
+}
+
+}  // namespace nolva::windows
+
+namespace nolva::shell {
+
+std::unique_ptr<WindowShell> make_window_shell() { return std::make_unique<windows::WindowShell>(); }
+
+}  // namespace nolva::shell

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/shell/window_shell.hpp"
+#include "platform/windows/event_loop.hpp"
+#include "platform/windows/main_window.hpp"
+
+namespace nolva::windows {
+
+// The product's window shell: Win32 windows on the entry thread, a single-threaded COM apartment, and WebView2
+// web views.
+class WindowShell final : public shell::WindowShell {
+ public:
+  WindowShell() = default;
+  ~WindowShell() override;
+
+  Expected<void> run(std::function<void(shell::EventLoop&)> on_started) override;
+  Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
+                                                         const config::IconImage& icon) override;
+  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec spec) override;
+
+  // The window part of create_window, for settings already read.
+  Expected<std::shared_ptr<MainWindow>> create_main_window(const WindowRequest& request, const config::IconImage& icon);
+
+ private:
+  void forget_destroyed_windows();
+
+  std::unique_ptr<EventLoop> loop_;
+  bool runtime_available_ = false;
+  bool com_initialised_ = false;
+  // The shell keeps every window alive until the system has destroyed it.
+  std::vector<std::shared_ptr<MainWindow>> windows_;
+};
+
+}  // namespace nolva::windows

@@ -1,0 +1,194 @@
+// Looks at Nolva's windows from another process in the same Wine prefix and prints what it finds as JSON.
+//
+//   window_probe window [timeout_ms]   the visible main window: title, rectangles, DPI, minimum size, icons
+//   window_probe dialog [timeout_ms]   the task dialog titled "Error": owner and the texts of its controls
+//   window_probe close [timeout_ms]    posts WM_CLOSE to the main window
+//
+// Exit status 0 when found, 1 when nothing appeared in time, 2 for bad arguments.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kMainClass[] = L"NolvaWindow";
+
+std::string utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+  return out;
+}
+
+std::string json_string(const std::wstring& text) {
+  std::string out = "\"";
+  for (const char c : utf8(text)) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buffer[8];
+          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_rect(const RECT& r) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "{\"left\":%ld,\"top\":%ld,\"right\":%ld,\"bottom\":%ld}", r.left, r.top,
+                r.right, r.bottom);
+  return buffer;
+}
+
+std::wstring window_text(HWND window) {
+  // WM_GETTEXT works across processes, unlike GetWindowText for another process's controls.
+  const auto length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const auto got = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(got));
+  return text;
+}
+
+std::wstring class_name(HWND window) {
+  wchar_t buffer[256] = {};
+  GetClassNameW(window, buffer, 256);
+  return buffer;
+}
+
+template <class Find>
+HWND wait_for(Find find, DWORD timeout_ms) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  for (;;) {
+    if (HWND found = find()) return found;
+    if (GetTickCount64() >= end) return nullptr;
+    Sleep(20);
+  }
+}
+
+HWND find_main_window() {
+  HWND window = FindWindowW(kMainClass, nullptr);
+  return window && IsWindowVisible(window) ? window : nullptr;
+}
+
+HWND find_error_dialog() {
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        if (IsWindowVisible(window) && class_name(window) == L"#32770" && window_text(window) == L"Error") {
+          reinterpret_cast<Search*>(data)->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+UINT window_dpi(HWND window) {
+  using GetDpiForWindowFn = UINT WINAPI(HWND);
+  auto* get_dpi = reinterpret_cast<GetDpiForWindowFn*>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get_dpi) {
+    if (const UINT dpi = get_dpi(window)) return dpi;
+  }
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return static_cast<UINT>(dpi);
+}
+
+int describe_main_window(HWND window) {
+  RECT outer{};
+  GetWindowRect(window, &outer);
+  RECT client{};
+  GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const RECT client_on_screen{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  MINMAXINFO limits{};
+  SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  const bool small_icon = SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0;
+  const bool big_icon = SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0;
+  const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  std::printf(
+      "{\"title\":%s,\"window\":%s,\"client\":%s,\"work_area\":%s,\"monitor\":%s,\"dpi\":%u,"
+      "\"min_track\":{\"x\":%ld,\"y\":%ld},\"small_icon\":%s,\"big_icon\":%s,\"topmost\":%s,\"visible\":%s,"
+      "\"foreground\":%s,\"style\":%lld,\"ex_style\":%lld}\n",
+      json_string(window_text(window)).c_str(), json_rect(outer).c_str(), json_rect(client_on_screen).c_str(),
+      json_rect(monitor.rcWork).c_str(), json_rect(monitor.rcMonitor).c_str(), window_dpi(window),
+      limits.ptMinTrackSize.x, limits.ptMinTrackSize.y, small_icon ? "true" : "false", big_icon ? "true" : "false",
+      (ex_style & WS_EX_TOPMOST) ? "true" : "false", IsWindowVisible(window) ? "true" : "false",
+      GetForegroundWindow() == window ? "true" : "false", static_cast<long long>(style),
+      static_cast<long long>(ex_style));
+  return 0;
+}
+
+int describe_dialog(HWND dialog) {
+  std::string controls;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!controls.empty()) controls += ",";
+    controls += "{\"class\":" + json_string(class_name(child)) + ",\"text\":" + json_string(window_text(child)) +
+                ",\"visible\":" + (IsWindowVisible(child) ? "true" : "false") + "}";
+  }
+  const HWND owner = GetWindow(dialog, GW_OWNER);
+  DWORD process = 0;
+  GetWindowThreadProcessId(dialog, &process);
+  std::printf("{\"title\":%s,\"class\":%s,\"has_owner\":%s,\"controls\":[%s]}\n",
+              json_string(window_text(dialog)).c_str(), json_string(class_name(dialog)).c_str(),
+              owner ? "true" : "false", controls.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Read physical pixels, whatever the prefix's DPI.
+  SetProcessDPIAware();
+  if (argc < 2) return 2;
+  const std::wstring command = argv[1];
+  const DWORD timeout = argc > 2 ? static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)) : 30000;
+  if (command == L"window") {
+    HWND window = wait_for(find_main_window, timeout);
+    return window ? describe_main_window(window) : 1;
+  }
+  if (command == L"dialog") {
+    HWND dialog = wait_for(find_error_dialog, timeout);
+    return dialog ? describe_dialog(dialog) : 1;
+  }
+  if (command == L"close") {
+    HWND window = wait_for(find_main_window, timeout);
+    return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  }
+  return 2;
+}

@@ -1,0 +1,415 @@
+#!/usr/bin/env python3
+"""Runs a program hosting our WebView2 web view under Wine in Xvfb against the runtime double, and checks what the
+double recorded: the calls and their values, the answers to scripted requests, the page policies, dropped files and
+the close path.
+
+Usage: webview_double_test.py --build-dir B --runtime R --wine-run W --drop-probe P <case> <program.exe>
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+TITLE = "Nolva web view driver"
+DASHBOARD = "https://app.example.test/dashboard/agents"
+ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+             "--autoplay-policy=no-user-gesture-required")
+E_FAIL = -2147467259
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Run:
+    def __init__(self, log, stdout, stderr, status):
+        self.log, self.stdout, self.stderr, self.status = log, stdout, stderr, status
+
+    def calls(self, name=None):
+        return [e for e in self.log if "call" in e and (name is None or e["call"] == name)]
+
+    def events(self, name):
+        return [e for e in self.log if e.get("event") == name]
+
+    def index(self, predicate, what):
+        for i, entry in enumerate(self.log):
+            if predicate(entry):
+                return i
+        raise Failure(f"not recorded: {what}")
+
+    def call_index(self, name):
+        return self.index(lambda e: e.get("call") == name, name)
+
+    def answer(self, request_id):
+        answers = [e for e in self.events("answer") if e["id"] == request_id]
+        check(len(answers) == 1, f"request {request_id}: {len(answers)} answers, expected exactly one")
+        return answers[0]
+
+    def describe(self):
+        return ("--- stderr ---\n" + self.stderr + "\n--- log ---\n" +
+                "\n".join(json.dumps(e)[:300] for e in self.log))
+
+
+class Harness:
+    def __init__(self, options):
+        self.options = options
+        self.prefix = os.path.join(options.build_dir, "wineprefix-webview2")
+
+    def environment(self, folder, script):
+        env = dict(os.environ)
+        env.update({
+            "WINEPREFIX": self.prefix,
+            "WINEDEBUG": "-all",
+            "LANG": "en_US.UTF-8",
+            "LC_ALL": "en_US.UTF-8",
+            "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(self.options.runtime),
+            "NOLVA_RUNTIME_DOUBLE_LOG": windows_path(os.path.join(folder, "calls.jsonl")),
+            "NOLVA_RUNTIME_DOUBLE_SCRIPT": windows_path(os.path.join(folder, "script.json")),
+        })
+        for name in ("WEBVIEW2_USER_DATA_FOLDER", "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+                     "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "WEBVIEW2_CHANNEL_SEARCH_KIND", "WEBVIEW2_RELEASE_CHANNELS"):
+            env.pop(name, None)
+        return env
+
+    def wine(self, env, *arguments, **popen):
+        return subprocess.Popen([self.options.wine_run, *arguments], env=env, **popen)
+
+    def run(self, script, during=None, timeout=120):
+        with tempfile.TemporaryDirectory(prefix="webview2-double-") as folder:
+            with open(os.path.join(folder, "script.json"), "w") as file:
+                json.dump(script, file)
+            env = self.environment(folder, script)
+            program = self.wine(env, self.options.program, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                if during:
+                    during(env, os.path.join(folder, "calls.jsonl"), program)
+                stdout, stderr = program.communicate(timeout=timeout)
+            except BaseException:
+                program.kill()
+                raise
+            log = []
+            path = os.path.join(folder, "calls.jsonl")
+            if os.path.exists(path):
+                with open(path, encoding="utf-8") as file:
+                    log = [json.loads(line) for line in file if line.strip()]
+            return Run(log, stdout, stderr, program.returncode)
+
+    def probe(self, env, *arguments):
+        result = subprocess.run([self.options.wine_run, self.options.drop_probe, *arguments], env=env,
+                                capture_output=True, text=True, timeout=60)
+        return result.stdout
+
+
+def wait_for(log_path, predicate, what, timeout=60):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if os.path.exists(log_path):
+            with open(log_path, encoding="utf-8") as file:
+                for line in file:
+                    if line.strip() and predicate(json.loads(line)):
+                        return
+        time.sleep(0.2)
+    raise Failure(f"timed out waiting for {what}")
+
+
+def common_checks(run, exit_status=0):
+    check(run.status == exit_status, f"exit status {run.status}, expected {exit_status}")
+    check(not [e for e in run.log if e.get("wrong_thread")], "a runtime call came from another thread")
+    unexpected = [e["call"] for e in run.log if e.get("unexpected")]
+    check(not unexpected, f"calls the program should not make: {unexpected}")
+
+
+def closed_cleanly(run):
+    close = run.call_index("Controller.Close")
+    released = run.index(lambda e: e.get("event") == "all-released", "all references released")
+    check(close < released, "references released before the controller was closed")
+    check(run.log[-1].get("event") == "all-released" or all("call" not in e for e in run.log[released:]),
+          "calls after every reference was released")
+
+
+def case_startup(h):
+    run = h.run({"events": [{"type": "idle", "then_wait_ms": 300}, {"type": "close-window"}]})
+    common_checks(run)
+    create = run.calls("CreateWebViewEnvironmentWithOptionsInternal")
+    check(len(create) == 1, "environment created once")
+    create = create[0]
+    check(create["check_running_instance"] == 1, "first argument is a full-width 1")
+    check(create["runtime_type"] == 1, "a browser folder override runs as a fixed-version runtime")
+    check(create["single_threaded_apartment"], "environment created on a single-threaded apartment thread")
+    folder = create["user_data_folder"] or ""
+    check(folder.lower().startswith("c:\\users\\") and folder.endswith("\\AppData\\Local\\test.nolva.driver"),
+          f"data folder under the user's local application data: {folder}")
+    options = create["options"]
+    check(options["additional_browser_arguments"] == ARGUMENTS, f"arguments: {options['additional_browser_arguments']}")
+    check(options["language"] == "en-US", f"language: {options['language']}")
+    check(options["target_compatible_browser_version"] == "138.0.3351.48", "target version never null")
+    check(options["allow_single_sign_on"] is False, "no single sign-on")
+
+    order = [
+        "CreateWebViewEnvironmentWithOptionsInternal",
+        "Environment.CreateCoreWebView2ControllerOptions",
+        "ControllerOptions.put_IsInPrivateModeEnabled",
+        "Environment.CreateCoreWebView2ControllerWithOptions",
+        "Controller.get_CoreWebView2",
+        "Settings.put_IsStatusBarEnabled",
+        "Settings.put_AreDefaultContextMenusEnabled",
+        "Settings.put_IsZoomControlEnabled",
+        "Settings.put_AreDevToolsEnabled",
+        "Settings.put_IsScriptEnabled",
+        "Settings.put_IsGeneralAutofillEnabled",
+        "Settings.put_IsPinchZoomEnabled",
+        "Settings.put_IsSwipeNavigationEnabled",
+        "Settings.put_IsNonClientRegionSupportEnabled",
+        "Profile.put_PreferredColorScheme",
+        "WebView.add_NavigationStarting",
+        "WebView.add_NewWindowRequested",
+        "WebView.add_PermissionRequested",
+        "WebView.add_WindowCloseRequested",
+        "Controller.put_AllowExternalDrop",
+        "WebView.add_WebMessageReceived",
+        "WebView.AddScriptToExecuteOnDocumentCreated",
+        "WebView.add_WebResourceRequested",
+        "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
+        "WebView.Navigate",
+    ]
+    positions = [run.call_index(name) for name in order]
+    check(positions == sorted(positions), "calls out of order: " +
+          ", ".join(f"{n}@{p}" for n, p in zip(order, positions)))
+    values = {
+        "ControllerOptions.put_IsInPrivateModeEnabled": False,
+        "Settings.put_IsStatusBarEnabled": False,
+        "Settings.put_AreDefaultContextMenusEnabled": True,
+        "Settings.put_IsZoomControlEnabled": False,
+        "Settings.put_AreDevToolsEnabled": False,
+        "Settings.put_IsScriptEnabled": True,
+        "Settings.put_IsGeneralAutofillEnabled": True,
+        "Settings.put_IsPinchZoomEnabled": False,
+        "Settings.put_IsSwipeNavigationEnabled": False,
+        "Settings.put_IsNonClientRegionSupportEnabled": True,
+        "Profile.put_PreferredColorScheme": 2,
+        "Controller.put_AllowExternalDrop": False,
+        "Controller.put_IsVisible": True,
+    }
+    for name, value in values.items():
+        recorded = run.calls(name)
+        check(len(recorded) == 1 and recorded[0]["value"] == value, f"{name}: {recorded}, expected once {value}")
+    controller = run.calls("Environment.CreateCoreWebView2ControllerWithOptions")[0]
+    check(controller["options"] == {"in_private": False, "profile_name": ""}, "no profile name, private mode off")
+    check(not run.calls("ControllerOptions.put_ProfileName"), "no profile name set")
+    check(not run.calls("Settings.put_UserAgent"), "the runtime's own user agent")
+    check(not run.calls("Settings.put_AreBrowserAcceleratorKeysEnabled"), "accelerator keys untouched")
+    check(run.calls("Controller.MoveFocus")[0]["reason"] == 0, "programmatic focus")
+    scripts = [c["script"] for c in run.calls("WebView.AddScriptToExecuteOnDocumentCreated")]
+    check(scripts == ["/* ipc */ window.ipc = {};", "/* init 1 */", "/* init 2 */"], f"scripts: {scripts}")
+    filters = [(c["uri"], c["context"], c["source_kinds"])
+               for c in run.calls("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds")]
+    check(filters == [("http://ipc.*", 0, 0xFFFFFFFF), ("http://local.*", 0, 0xFFFFFFFF)], f"filters: {filters}")
+    navigations = run.calls("WebView.Navigate")
+    check([n["uri"] for n in navigations] == [DASHBOARD], f"navigations: {navigations}")
+    bounds = run.calls("Controller.put_Bounds")[0]["value"]
+    check(bounds[0] == 0 and bounds[1] == 0 and bounds[2] > 0 and bounds[3] > 0, f"bounds cover the client: {bounds}")
+    closed_cleanly(run)
+    check(run.stderr.count("exit 0") == 1, "driver ended its loop with 0")
+
+
+def request(request_id, method, uri, headers=(), body=""):
+    return {"type": "request", "id": request_id, "method": method, "uri": uri, "headers": [list(h) for h in headers],
+            "body": body}
+
+
+def case_requests(h):
+    command = "http://ipc.localhost/plugin%3Awindow%7Cstart_dragging"
+    origin = ("Origin", "https://app.example.test")
+    run = h.run({"events": [
+        request("valid", "POST", command, [("Content-Type", "application/json"), ("Host-Invoke-Key", "driver-key"),
+                                           ("Host-Callback", "1"), ("Host-Error", "2"), origin], '{"a":1}'),
+        request("wrong-key", "POST", command, [("Host-Invoke-Key", "driver-kez"), origin], "{}"),
+        request("preflight", "OPTIONS", command, [origin, ("Access-Control-Request-Method", "POST")]),
+        request("local", "GET", "http://local.localhost/index.html?x=1"),
+        request("elsewhere", "GET", "http://localhost/ipc.localhost"),
+        {"type": "idle", "then_wait_ms": 800},
+        {"type": "close-window"},
+    ]})
+    common_checks(run)
+    valid = run.answer("valid")
+    check(valid["status"] == 200 and valid["reason"] == "OK", f"valid: {valid['status']} {valid['reason']}")
+    headers = dict(valid["headers"])
+    check(headers.get("Host-Response") == "error" and headers.get("Content-Type") == "application/json",
+          f"valid headers: {valid['headers']}")
+    seen = json.loads(valid["body"])
+    check(seen["method"] == "POST" and seen["url"] == "ipc://localhost/plugin%3Awindow%7Cstart_dragging",
+          f"request as the handler saw it: {seen}")
+    check(seen["body"] == '{"a":1}', "request body carried")
+    check([tuple(h) for h in seen["headers"]][:3] == [("Content-Type", "application/json"),
+                                                      ("Host-Invoke-Key", "driver-key"), ("Host-Callback", "1")],
+          f"headers in their order: {seen['headers']}")
+    check(not [e for e in run.events("answer") if e["id"] == "wrong-key"], "a dropped request gets no answer")
+    check(run.stderr.count("dropped a request with a wrong key") == 1, "one standard-error line for it")
+    close = run.call_index("Controller.Close")
+    check(run.log[close]["outstanding_requests"] == ["wrong-key"], "the dropped request stays pending until close")
+    released = run.index(lambda e: e.get("event") == "deferral-released-unanswered", "unanswered deferral released")
+    check(released > close and run.log[released]["id"] == "wrong-key", "released only after the controller closed")
+    check(not run.events("request-left-to-network"), "no request goes on to the network")
+    check(not run.events("deferral-completed-twice"), "no request answered twice")
+    preflight = run.answer("preflight")
+    check(preflight["status"] == 200 and ["Access-Control-Allow-Headers", "*"] in preflight["headers"],
+          f"preflight: {preflight}")
+    local = run.answer("local")
+    check(local["status"] == 200 and local["headers"] == [["Access-Control-Allow-Origin", "https://app.example.test"],
+                                                          ["content-type", "text/html"]], f"local: {local}")
+    check(local["body"] == "<!doctype html><p>local://localhost/index.html?x=1</p>", f"local body: {local['body']}")
+    check([e["id"] for e in run.events("request-not-intercepted")] == ["elsewhere"], "only the schemes' addresses")
+    check(len(run.events("answer")) == 3, "three answers, one each")
+    closed_cleanly(run)
+
+
+def case_policies(h):
+    source = DASHBOARD
+    run = h.run({"events": [
+        {"type": "navigation-starting", "uri": "https://unrelated.example/"},
+        {"type": "new-window", "uri": "https://popup.example/"},
+        {"type": "permission", "kind": 6, "uri": source},
+        {"type": "permission", "kind": 2, "uri": source},
+        {"type": "web-message", "source": source, "message": '{"cmd":"plugin:window|title"}'},
+        {"type": "web-message", "source": source, "message": {"not": "a string"}},
+        {"type": "idle", "then_wait_ms": 500},
+        {"type": "close-window"},
+    ]})
+    common_checks(run)
+    check(run.events("navigation-starting")[0]["cancelled"] is False, "navigation allowed")
+    check(not run.calls("NavigationStartingEventArgs.put_Cancel"), "navigation never cancelled")
+    new_window = run.events("new-window")[0]
+    check(new_window["handled"] is True and new_window["new_window_given"] is False, f"new window: {new_window}")
+    check([e["state"] for e in run.events("permission")] == [0, 0], "permissions left at their default")
+    check(not run.calls("PermissionRequestedEventArgs.put_State"), "no permission state set")
+    scripts = [c["script"] for c in run.calls("WebView.ExecuteScript")]
+    check(len(scripts) == 1, f"one answer for the one text message: {scripts}")
+    check(scripts[0].startswith("window.__HOST_INTERNALS__.runCallback(7, ") and source in scripts[0],
+          f"answer script: {scripts[0]}")
+    check(run.stderr.count("message " + source + ' {"cmd":"plugin:window|title"}') == 1, "message with its source")
+    closed_cleanly(run)
+
+
+def case_drop(h):
+    results = {}
+
+    def during(env, log_path, program):
+        wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown")
+        results["files"] = h.probe(env, "files", TITLE)
+        results["text"] = h.probe(env, "text", TITLE)
+
+    run = h.run({"events": [{"type": "idle", "then_wait_ms": 25000}, {"type": "close-window"}]}, during)
+    common_checks(run)
+    files = dict(line.split(" ", 1) for line in results["files"].splitlines() if " " in line)
+    text = dict(line.split(" ", 1) for line in results["text"].splitlines() if " " in line)
+    check(files.get("effect") == "1", f"file drop reports the copy effect: {results['files']}")
+    check(text.get("effect") == "0", f"text is not accepted: {results['text']}")
+    events = [line.split(" ", 2)[1:] for line in run.stderr.splitlines() if line.startswith("event host://drag")]
+    names = [name for name, _ in events]
+    check(names[0] == "host://drag-enter" and names[-1] == "host://drag-drop" and
+          set(names[1:-1]) <= {"host://drag-over"} and "host://drag-over" in names,
+          f"drag events of the file drop only: {names}")
+    start = [int(v) for v in files["point"].split()]
+    moved = [int(v) for v in files["moved"].split()]
+    enter = json.loads(events[0][1])
+    paths = ["C:\\windows\\win.ini", "C:\\windows\\system.ini"]
+    check(enter == {"paths": paths, "position": {"x": start[0], "y": start[1]}}, f"enter: {enter}")
+    drop = json.loads(events[-1][1])
+    check(drop == {"paths": paths, "position": {"x": moved[0], "y": moved[1]}}, f"drop: {drop}")
+    closed_cleanly(run)
+
+
+def case_close_by_page(h):
+    results = {}
+
+    def during(env, log_path, program):
+        wait_for(log_path, lambda e: e.get("call") == "Controller.Close", "the web view to close")
+        time.sleep(0.5)
+        results["running"] = program.poll() is None
+        results["children"] = h.probe(env, "children", TITLE).strip()
+        h.probe(env, "close", TITLE)
+
+    run = h.run({"events": [{"type": "close-requested"}, {"type": "idle", "then_wait_ms": 100}]}, during)
+    common_checks(run)
+    check(results["running"], "the main window stays open after the page closed itself")
+    check(results["children"] == "children 0", f"the web view's container is gone: {results['children']}")
+    check(run.index(lambda e: e.get("event") == "close-requested", "close requested") < run.call_index(
+        "Controller.Close"), "the page's close request closed the web view")
+    closed_cleanly(run)
+
+
+def case_environment_failure(h):
+    run = h.run({"fail_environment": E_FAIL, "events": []})
+    check(run.status == 3, f"start-up fails: status {run.status}")
+    lines = [l for l in run.stderr.splitlines() if l.startswith("Failed to setup app: ")]
+    check(len(lines) == 1 and lines[0].startswith(
+        "Failed to setup app: runtime error: failed to create webview: WebView2 error: ") and
+        len(lines[0]) > len("Failed to setup app: runtime error: failed to create webview: WebView2 error: "),
+        f"report: {lines}")
+    check(not run.calls("Environment.CreateCoreWebView2Controller"), "no controller after a failed environment")
+
+
+def case_older_runtime(h):
+    run = h.run({"no_environment10": True, "no_webview22": True, "events": [
+        request("local", "GET", "http://local.localhost/"),
+        {"type": "idle", "then_wait_ms": 500},
+        {"type": "close-window"},
+    ]})
+    common_checks(run)
+    check(len(run.calls("Environment.CreateCoreWebView2Controller")) == 1, "plain controller creation")
+    check(not run.calls("Environment.CreateCoreWebView2ControllerOptions"), "no controller options")
+    filters = [(c["uri"], c["context"]) for c in run.calls("WebView.AddWebResourceRequestedFilter")]
+    check(filters == [("http://ipc.*", 0), ("http://local.*", 0)], f"plain filters: {filters}")
+    check(run.answer("local")["status"] == 200, "requests still answered")
+    closed_cleanly(run)
+
+
+CASES = {
+    "startup": case_startup,
+    "requests": case_requests,
+    "policies": case_policies,
+    "drop": case_drop,
+    "close-by-page": case_close_by_page,
+    "environment-failure": case_environment_failure,
+    "older-runtime": case_older_runtime,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--runtime", required=True)
+    parser.add_argument("--wine-run", required=True)
+    parser.add_argument("--drop-probe", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("program")
+    options = parser.parse_args()
+    if not os.environ.get("NOLVA_WEBVIEW2_TEST_UNDER_XVFB"):
+        os.environ["NOLVA_WEBVIEW2_TEST_UNDER_XVFB"] = "1"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, *sys.argv])
+    harness = Harness(options)
+    try:
+        CASES[options.case](harness)
+    except Failure as failure:
+        print(f"FAIL {options.case}: {failure}")
+        last = getattr(failure, "run", None)
+        return 1
+    print(f"PASS {options.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""Runs a cross-built Windows program under Wine in its own Xvfb screen and checks it with the probe programs.
+
+    wine_test.py --build-dir B --probe window_probe.exe --launcher launch_probe.exe --dpi 96|144 --screen WxH
+                 <case> <program> [case arguments]
+
+Cases:
+    missing-runtime <nolva.exe>          the window, then the missing-runtime dialog; Return dismisses it and the
+                                         process ends through the fatal path with one report
+    window <program> --client WxH        geometry, title, icons and minimum size of the main window
+    close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
+    tasks <shell_driver.exe>             posted tasks run in order; exit from a pool thread ends with its code
+    startup-time <program> <bare.exe>    median time from process start to a shown window, against the bare
+                                         window program (reported, the goal is not enforced here)
+
+Every DPI setting has its own Wine prefix in the build folder, created once: wineboot, then
+HKCU\\Software\\Wine\\X11 Driver Managed=N (Wine draws the frame itself, so closing takes milliseconds) and, for
+144 DPI, HKCU\\Control Panel\\Desktop LogPixels. Each test starts its own Xvfb (free display number from
+-displayfd) and stops the prefix's wineserver afterwards, so the next test meets its own screen.
+"""
+
+import argparse
+import fcntl
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+EM_DASH_TITLE = "Nolva \u2014 Zarurer Erezade"
+RUNTIME_MESSAGE = "Could not find the webview runtime, make sure it is installed"
+FATAL_REPORT = "Failed to setup app: runtime error: " + RUNTIME_MESSAGE
+STATUS_FAIL_FAST = 0xC0000409
+DOWNLOAD_URL = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
+ICONS_DIR = Path(__file__).resolve().parents[2] / "icons"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Wine:
+    def __init__(self, build_dir, dpi, screen):
+        self.prefix = Path(build_dir).resolve() / "tests" / "windows" / ("wineprefix-%d" % dpi)
+        self.dpi = dpi
+        self.screen = screen
+        self.env = dict(os.environ)
+        self.env.update(
+            WINEPREFIX=str(self.prefix),
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="mscoree,mshtml=",
+        )
+        # Only the prefix's own registry decides; a developer's session must not leak in.
+        for name in list(self.env):
+            if name.startswith("WEBVIEW2_"):
+                del self.env[name]
+        self.xvfb = None
+        self.lock = None
+        self.children = []
+
+    def __enter__(self):
+        self.prefix.parent.mkdir(parents=True, exist_ok=True)
+        self.lock = open(str(self.prefix) + ".lock", "w")
+        fcntl.flock(self.lock, fcntl.LOCK_EX)
+        try:
+            # A wineserver left from an interrupted run would still serve its old screen.
+            self.wineserver("-k")
+            self.wineserver("-w")
+            self.start_xvfb()
+            self.prepare_prefix()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for child in self.children:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+        self.wineserver("-k")
+        self.wineserver("-w")
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        if self.lock:
+            self.lock.close()
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                byte = pipe.read(1)
+                if not byte:
+                    raise Failure("Xvfb did not start")
+                number += byte
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def wineserver(self, flag):
+        subprocess.run(["wineserver", flag], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def prepare_prefix(self):
+        stamp = self.prefix / "nolva-test-prefix"
+        if stamp.exists():
+            return
+        if self.prefix.exists():
+            shutil.rmtree(self.prefix)  # a half-made prefix from an interrupted run
+        boot = subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        check(boot.returncode == 0, "wineboot failed: " + boot.stderr.decode("utf-8", "replace"))
+        self.wineserver("-w")
+        self.reg_add(r"HKCU\Software\Wine\X11 Driver", "Managed", "REG_SZ", "N")
+        if self.dpi != 96:
+            self.reg_add(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD", str(self.dpi))
+        self.wineserver("-w")
+        stamp.write_text("ready\n")
+
+    def reg_add(self, key, name, kind, value):
+        subprocess.run(
+            ["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", value, "/f"],
+            env=self.env,
+            check=True,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+
+    def start(self, *args, stderr=subprocess.DEVNULL):
+        child = subprocess.Popen(["wine", *map(str, args)], env=self.env, stdout=subprocess.PIPE, stderr=stderr)
+        self.children.append(child)
+        return child
+
+    def run(self, *args, timeout=120):
+        result = subprocess.run(
+            ["wine", *map(str, args)], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout
+        )
+        return result.returncode, result.stdout.decode("utf-8", "replace")
+
+    def probe(self, probe, *args):
+        code, out = self.run(probe, *args)
+        check(code == 0, "window_probe %s found nothing (status %d)" % (" ".join(args), code))
+        return json.loads(out)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+
+def wait_exit(child, timeout=60):
+    out, _ = child.communicate(timeout=timeout)
+    return json.loads(out.decode())
+
+
+def truncating_half(value):
+    return -((-value) // 2) if value < 0 else value // 2
+
+
+def check_main_window(info, client_size, dpi):
+    width, height = client_size
+    check(info["title"] == EM_DASH_TITLE, "title is %r" % info["title"])
+    client, window, area = info["client"], info["window"], info["work_area"]
+    check(info["dpi"] == dpi, "window DPI is %d, expected %d" % (info["dpi"], dpi))
+    got = (client["right"] - client["left"], client["bottom"] - client["top"])
+    check(got == (width, height), "client area is %dx%d, expected %dx%d" % (got + (width, height)))
+    outer_w, outer_h = window["right"] - window["left"], window["bottom"] - window["top"]
+    area_w, area_h = area["right"] - area["left"], area["bottom"] - area["top"]
+    expected_x = area["left"] + truncating_half(area_w - outer_w)
+    expected_y = area["top"] + truncating_half(area_h - outer_h)
+    check(
+        (window["left"], window["top"]) == (expected_x, expected_y),
+        "window at %d,%d, centred would be %d,%d" % (window["left"], window["top"], expected_x, expected_y),
+    )
+    # Minimum client size 420 x 600 logical pixels at the window's scale, plus the frame.
+    scale = dpi / 96
+    frame_w, frame_h = outer_w - width, outer_h - height
+    min_client = (info["min_track"]["x"] - frame_w, info["min_track"]["y"] - frame_h)
+    check(
+        min_client == (round(420 * scale), round(600 * scale)),
+        "minimum client size is %dx%d at DPI %d" % (min_client + (dpi,)),
+    )
+    check(not info["topmost"], "window is topmost")
+    check(info["visible"], "window is not visible")
+
+
+def default_icon_pixels():
+    sys.path.insert(0, str(ICONS_DIR))
+    from png_to_cpp import decode_rgba
+
+    width, height, rgba = decode_rgba((ICONS_DIR / "32x32.png").read_bytes())
+    argb = [(rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2] for i in range(0, len(rgba), 4)]
+    return width, height, argb
+
+
+def check_window_icon(wine):
+    """The icon Wine hands to X for the window (WM_GETICON does not cross processes under Wine 8): it must hold
+    the default window icon's exact pixels."""
+    ids = subprocess.run(
+        ["xdotool", "search", "--name", "Zarurer Erezade"], env=wine.env, stdout=subprocess.PIPE, check=True
+    ).stdout.split()
+    check(len(ids) == 1, "expected one X window for the main window, found %d" % len(ids))
+    out = subprocess.run(
+        ["xprop", "-id", ids[0], "-notype", "32c", "_NET_WM_ICON"], env=wine.env, stdout=subprocess.PIPE, check=True
+    ).stdout.decode()
+    check("=" in out, "the window has no icon")
+    numbers = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+    images = []
+    while len(numbers) >= 2:
+        width, height = numbers[0], numbers[1]
+        images.append((width, height, numbers[2 : 2 + width * height]))
+        numbers = numbers[2 + width * height :]
+    expected = default_icon_pixels()
+    check(expected in images, "no icon image equals the default window icon; sizes %r" % [i[:2] for i in images])
+
+
+def case_window(wine, args, probe, launcher):
+    width, height = (int(v) for v in args.client.split("x"))
+    child = wine.start(launcher, "run", args.program)
+    info = wine.probe(probe, "window")
+    print(json.dumps(info))
+    check_main_window(info, (width, height), args.dpi)
+    check_window_icon(wine)
+    area = info["work_area"]
+    if area["right"] - area["left"] < width:
+        # A small screen: the window keeps its size and starts left of and above the work area.
+        check(info["window"]["left"] < area["left"] and info["window"]["top"] < area["top"], "window was moved in")
+    child.kill()
+
+
+def case_missing_runtime(wine, args, probe, launcher):
+    with tempfile.TemporaryFile() as stderr:
+        child = wine.start(launcher, "run", args.program, stderr=stderr)
+        window = wine.probe(probe, "window")
+        check_main_window(window, (1240, 860), args.dpi)
+        dialog = wine.probe(probe, "dialog")
+        print(json.dumps(dialog))
+        check(dialog["title"] == "Error", "dialog title %r" % dialog["title"])
+        check(not dialog["has_owner"], "the dialog has an owner window")
+        texts = "\n".join(control["text"] for control in dialog["controls"])
+        for line in (
+            "Could not find the WebView2 Runtime.",
+            "Make sure it is installed or download it from",
+            "You may have it installed on another user account, but it is not available for this one.",
+        ):
+            check(line in texts, "dialog text lacks %r" % line)
+        link = '<A HREF="%s">%s</A>' % (DOWNLOAD_URL, DOWNLOAD_URL)
+        check(link in texts or link.lower() in texts.lower(), "dialog lacks the link markup")
+        buttons = [c["text"] for c in dialog["controls"] if c["class"] == "Button" and c["visible"]]
+        check(buttons == ["OK"], "dialog buttons %r" % buttons)
+        shot = Path(args.build_dir) / "tests" / "windows" / "missing-runtime-dialog.png"
+        subprocess.run(["import", "-window", "root", str(shot)], env=wine.env, stderr=subprocess.DEVNULL)
+        # Return presses the default button. (Escape would too on Windows; Wine 8's task dialog ignores it.)
+        wine.xdotool("key", "Return")
+        status = wait_exit(child)
+        stderr.seek(0)
+        report = stderr.read().decode("utf-8", "replace")
+    print(report, end="")
+    check(status["exit_code"] == STATUS_FAIL_FAST, "exit status %s, expected 0xC0000409" % status["hex"])
+    check(report.count(FATAL_REPORT) == 1, "standard error does not hold the report exactly once")
+    check(report.count("Failed to setup app") == 1, "more than one report")
+
+
+def case_close_path(wine, args, probe, launcher):
+    with tempfile.TemporaryFile() as stderr:
+        child = wine.start(launcher, "run", args.program, "window", stderr=stderr)
+        check_main_window(wine.probe(probe, "window"), (1240, 860), args.dpi)
+        started = time.monotonic()
+        code, _ = wine.run(probe, "close")
+        check(code == 0, "could not post WM_CLOSE")
+        status = wait_exit(child)
+        elapsed = time.monotonic() - started
+        stderr.seek(0)
+        report = stderr.read().decode("utf-8", "replace")
+    check(status["exit_code"] == 0, "exit status %s after close, expected 0" % status["hex"])
+    check(report == "", "standard error not empty: %r" % report)
+    print("closed in %.2f s" % elapsed)
+
+
+def case_tasks(wine, args, probe, launcher):
+    code, out = wine.run(launcher, "run", args.program, "tasks")
+    lines = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
+    check(code == 0 and len(lines) == 2, "unexpected output %r" % out)
+    check(lines[0] == {"tasks_in_order": True}, "posted tasks did not run in order: %r" % lines[0])
+    check(lines[1]["exit_code"] == 7, "exit status %s, expected 7" % lines[1]["hex"])
+
+
+def case_startup_time(wine, args, probe, launcher):
+    runs = 15
+    results = {}
+    # One warm-up run each, so both meet a running wineserver and cached libraries.
+    for name, program, window_class in (("nolva", args.program, "NolvaWindow"), ("bare", args.bare, "BareWindow")):
+        code, out = wine.run(launcher, "time-to-window", 1, window_class, program, timeout=300)
+        check(code == 0, "%s showed no window" % name)
+    for name, program, window_class in (("nolva", args.program, "NolvaWindow"), ("bare", args.bare, "BareWindow")):
+        code, out = wine.run(launcher, "time-to-window", runs, window_class, program, timeout=600)
+        check(code == 0, "%s showed no window" % name)
+        results[name] = statistics.median(json.loads(out)["milliseconds"])
+    ratio = results["nolva"] / results["bare"]
+    print(
+        json.dumps(
+            {"nolva_ms": results["nolva"], "bare_ms": results["bare"], "ratio": round(ratio, 3), "runs": runs}
+        )
+    )
+
+
+CASES = {
+    "missing-runtime": case_missing_runtime,
+    "window": case_window,
+    "close-path": case_close_path,
+    "tasks": case_tasks,
+    "startup-time": case_startup_time,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--launcher", required=True)
+    parser.add_argument("--dpi", type=int, default=96)
+    parser.add_argument("--screen", default="1920x1080")
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("program")
+    parser.add_argument("bare", nargs="?")
+    parser.add_argument("--client", default="1240x860")
+    args = parser.parse_args()
+    try:
+        with Wine(args.build_dir, args.dpi, args.screen) as wine:
+            CASES[args.case](wine, args, args.probe, args.launcher)
+    except (Failure, subprocess.TimeoutExpired) as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
