@@ -1,8 +1,9 @@
 #include "platform/windows/missing_runtime_dialog.hpp"
 
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include "platform/system/system_error.hpp"
 
