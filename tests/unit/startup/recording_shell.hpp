@@ -1,0 +1,89 @@
+#pragma once
+
+// A window shell that records what start-up asks of it and fails where it is told to. It stands in for the
+// platform's shell in tests of the hand-over; its loop runs the started callback at once and then ends.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/icon_image.hpp"
+#include "config/window_settings.hpp"
+#include "platform/shell/window_shell.hpp"
+
+namespace nolva::test {
+
+class RecordingShell final : public shell::WindowShell {
+ public:
+  std::optional<std::string> run_error;             // run fails with this before its loop starts
+  std::optional<std::string> window_error;          // create_window fails with this
+  std::optional<std::string> webview_error;         // create_webview fails with this
+  std::function<void(const std::string&)> on_call;  // sees every call as it is recorded
+
+  std::vector<std::string> calls;
+  std::vector<shell::WebViewSpec> specs;
+  std::vector<const config::IconImage*> icons;
+
+  Expected<void> run(std::function<void(shell::EventLoop&)> on_started) override {
+    record("run");
+    if (run_error) return fail(*run_error);
+    Loop loop;
+    on_started(loop);
+    record("loop ended");
+    return {};
+  }
+
+  Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
+                                                         const config::IconImage& icon) override {
+    record("create_window " + settings.label);
+    icons.push_back(&icon);
+    if (window_error) return fail(*window_error);
+    return std::shared_ptr<shell::Window>(std::make_shared<Window>(this, settings.label));
+  }
+
+  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec spec) override {
+    record("create_webview " + window.label() + " " + spec.label);
+    specs.push_back(spec);
+    if (webview_error) return fail(*webview_error);
+    return std::shared_ptr<shell::WebView>(std::make_shared<WebView>(spec.label, window.label()));
+  }
+
+ private:
+  void record(std::string call) {
+    if (on_call) on_call(call);
+    calls.push_back(std::move(call));
+  }
+
+  struct Loop final : shell::EventLoop {
+    void post(shell::Task task) override { task(); }
+    void spawn(shell::Task task) override { task(); }
+    void exit(int) override {}
+  };
+
+  class Window final : public shell::Window {
+   public:
+    Window(RecordingShell* shell, std::string label) : shell_(shell), label_(std::move(label)) {}
+    [[nodiscard]] const std::string& label() const override { return label_; }
+    void destroy() override { shell_->record("destroy " + label_); }
+
+   private:
+    RecordingShell* shell_;
+    std::string label_;
+  };
+
+  class WebView final : public shell::WebView {
+   public:
+    WebView(std::string label, std::string window_label)
+        : label_(std::move(label)), window_label_(std::move(window_label)) {}
+    [[nodiscard]] const std::string& label() const override { return label_; }
+    [[nodiscard]] const std::string& window_label() const override { return window_label_; }
+    void evaluate_script(std::string) override {}
+
+   private:
+    std::string label_;
+    std::string window_label_;
+  };
+};
+
+}  // namespace nolva::test

@@ -1,0 +1,61 @@
+#include "src/run_application.hpp"
+
+#include <gtest/gtest.h>
+
+#include "src/context_builder.hpp"
+#include "src/webview_spec.hpp"
+#include "tests/unit/startup/recording_shell.hpp"
+
+namespace nolva::startup {
+namespace {
+
+std::unique_ptr<const ApplicationContext> context_with(std::vector<config::WindowSettings> windows) {
+  auto steps = product_context_steps();
+  steps.settings = [windows = std::move(windows)]() -> Expected<config::ApplicationSettings> {
+    auto settings = config::build_application_settings();
+    if (settings) settings->windows = windows;
+    return settings;
+  };
+  return build_context(steps);
+}
+
+config::WindowSettings window(std::string label, bool at_startup) {
+  config::WindowSettings settings = config::build_application_settings()->windows.front();
+  settings.label = std::move(label);
+  settings.create_at_startup = at_startup;
+  return settings;
+}
+
+TEST(RunApplication, CreatesTheStartUpWindowsInOrderEachWithItsWebViewOnceTheLoopRuns) {
+  test::RecordingShell shell;
+  auto builder = ApplicationBuilder::create_default();
+  ASSERT_TRUE(builder.has_value());
+  auto context = context_with({window("main", true), window("later", false), window("second", true)});
+  const auto* icon = &context->default_window_icon;
+  const auto expected_spec = base_webview_spec(context->settings, context->settings.windows.front());
+
+  const auto ran = run_application(shell, std::move(*builder), std::move(context));
+  ASSERT_TRUE(ran.has_value());
+  EXPECT_EQ(shell.calls,
+            (std::vector<std::string>{"run", "create_window main", "create_webview main main", "create_window second",
+                                      "create_webview second second", "loop ended"}));
+  ASSERT_EQ(shell.icons.size(), 2u);
+  EXPECT_EQ(shell.icons[0], icon);
+  ASSERT_EQ(shell.specs.size(), 2u);
+  EXPECT_EQ(shell.specs[0].start_url, expected_spec.start_url);
+  EXPECT_EQ(shell.specs[0].app_identifier, expected_spec.app_identifier);
+}
+
+TEST(RunApplication, ReturnsTheShellsErrorFromBeforeTheLoopUnchanged) {
+  test::RecordingShell shell;
+  shell.run_error = "no display";
+  auto builder = ApplicationBuilder::create_default();
+  ASSERT_TRUE(builder.has_value());
+  const auto ran = run_application(shell, std::move(*builder), context_with({window("main", true)}));
+  ASSERT_FALSE(ran.has_value());
+  EXPECT_EQ(ran.error().message, "no display");
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"run"}));
+}
+
+}  // namespace
+}  // namespace nolva::startup

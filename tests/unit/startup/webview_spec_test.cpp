@@ -1,0 +1,68 @@
+#include "src/webview_spec.hpp"
+
+#include <gtest/gtest.h>
+
+namespace nolva::startup {
+namespace {
+
+config::ApplicationSettings product_settings() {
+  auto settings = config::build_application_settings();
+  EXPECT_TRUE(settings.has_value());
+  return std::move(*settings);
+}
+
+TEST(BaseWebViewSpec, CarriesTheMainWindowsLabelAddressIdentifierAndSwitches) {
+  const auto settings = product_settings();
+  const auto spec = base_webview_spec(settings, settings.windows.front());
+  EXPECT_EQ(spec.label, "main");
+  EXPECT_EQ(spec.start_url, "https://" + std::string(config::kBuildOptions.dashboard_host) + "/dashboard/agents");
+  EXPECT_EQ(spec.app_identifier, config::kBuildOptions.app_identifier);
+  EXPECT_FALSE(spec.secure_local_scheme);
+  EXPECT_TRUE(spec.dark_theme);
+  EXPECT_FALSE(spec.zoom_control);
+  EXPECT_FALSE(spec.devtools);
+  EXPECT_TRUE(spec.general_autofill);
+  EXPECT_TRUE(spec.file_drop_handled_by_host);
+  // The page host fills these in.
+  EXPECT_TRUE(spec.ipc_script.empty());
+  EXPECT_TRUE(spec.init_scripts.empty());
+  EXPECT_TRUE(spec.schemes.empty());
+}
+
+TEST(BaseWebViewSpec, FollowsTheWindowsSwitches) {
+  const auto settings = product_settings();
+  auto window = settings.windows.front();
+  window.label = "other";
+  window.theme = std::nullopt;
+  window.zoom_hotkeys_enabled = true;
+  window.devtools = true;
+  window.general_autofill = false;
+  window.file_drop_handled_by_host = false;
+  window.secure_local_scheme = true;
+  const auto spec = base_webview_spec(settings, window);
+  EXPECT_EQ(spec.label, "other");
+  EXPECT_FALSE(spec.dark_theme);
+  EXPECT_TRUE(spec.zoom_control);
+  EXPECT_TRUE(spec.devtools);
+  EXPECT_FALSE(spec.general_autofill);
+  EXPECT_FALSE(spec.file_drop_handled_by_host);
+  EXPECT_TRUE(spec.secure_local_scheme);
+}
+
+TEST(StartUrl, ResolvesLocalPagesAgainstTheLocalSchemesApplicationAddress) {
+  auto window = product_settings().windows.front();
+  const std::vector<std::tuple<std::string, bool, std::string>> cases = {
+      {"index.html", false, "http://local.localhost/index.html"},
+      {"/settings/page.html", false, "http://local.localhost/settings/page.html"},
+      {"", false, "http://local.localhost/"},
+      {"a b.html", true, "https://local.localhost/a%20b.html"},
+  };
+  for (const auto& [path, secure, expected] : cases) {
+    window.start_address = config::LocalPage{path};
+    window.secure_local_scheme = secure;
+    EXPECT_EQ(start_url_of(window), expected) << path;
+  }
+}
+
+}  // namespace
+}  // namespace nolva::startup
