@@ -5,11 +5,13 @@
 #include <string>
 
 #include "assets/asset_table.hpp"
+#include "config/application_settings.hpp"
 
 namespace {
 
-const std::string kAddress = NOLVA_DASHBOARD_ADDRESS;
-const std::string kHostName = NOLVA_DASHBOARD_HOSTNAME;
+// The dashboard address as the settings record has it, the window's start address.
+const std::string kAddress = nolva::config::dashboard_address(nolva::config::kBuildOptions.dashboard_host)->href();
+const std::string kHostName = nolva::config::dashboard_address(nolva::config::kBuildOptions.dashboard_host)->hostname();
 
 std::string page() {
   const auto body = nolva::assets::embedded_asset_table().get("/index.html");
