@@ -67,6 +67,7 @@ class Harness:
     def __init__(self, options):
         self.options = options
         self.prefix = os.path.join(options.build_dir, "wineprefix-webview2")
+        self.last = None
 
     def environment(self, folder, script):
         env = dict(os.environ)
@@ -105,7 +106,8 @@ class Harness:
             if os.path.exists(path):
                 with open(path, encoding="utf-8") as file:
                     log = [json.loads(line) for line in file if line.strip()]
-            return Run(log, stdout, stderr, program.returncode)
+            self.last = Run(log, stdout, stderr, program.returncode)
+            return self.last
 
     def probe(self, env, *arguments):
         result = subprocess.run([self.options.wine_run, self.options.drop_probe, *arguments], env=env,
@@ -405,7 +407,8 @@ def main():
         CASES[options.case](harness)
     except Failure as failure:
         print(f"FAIL {options.case}: {failure}")
-        last = getattr(failure, "run", None)
+        if harness.last:
+            print(harness.last.describe())
         return 1
     print(f"PASS {options.case}")
     return 0
