@@ -1,0 +1,147 @@
+// Our loader's Windows side, under Wine: the documented overrides, the version read from the runtime module, the
+// documented error results, and the call into the runtime (the runtime double stands in for it).
+
+#include "platform/webview2/loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/webview2/com_object.hpp"
+#include "platform/webview2/environment_options.hpp"
+#include "platform/webview2/wide_text.hpp"
+
+namespace nolva::webview2 {
+namespace {
+
+// The build tree as Wine sees it.
+std::wstring windows_path(std::string unix_path) {
+  for (auto& c : unix_path) {
+    if (c == '/') c = '\\';
+  }
+  return L"Z:" + widen(unix_path);
+}
+
+const std::wstring kRuntime = windows_path(NOLVA_RUNTIME_DOUBLE_FOLDER);
+
+// Sets an environment variable for one test and restores its absence afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    SetEnvironmentVariableW(name, value.c_str());
+  }
+  ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const wchar_t* name_;
+};
+
+TEST(Loader, FixedVersionFolderFromTheEnvironmentGivesTheModulesVersion) {
+  ScopedVariable folder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", kRuntime);
+  auto version = available_browser_version(nullptr);
+  ASSERT_TRUE(version) << std::hex << version.error();
+  EXPECT_EQ(*version, L"138.0.3351.48");
+  // The variable wins over the caller's folder.
+  EXPECT_TRUE(available_browser_version(L"C:\\nowhere"));
+}
+
+TEST(Loader, CallerFolderIsUsedWithoutOverride) {
+  EXPECT_EQ(available_browser_version(kRuntime.c_str()).value_or(L""), L"138.0.3351.48");
+}
+
+TEST(Loader, DocumentedErrors) {
+  EXPECT_EQ(available_browser_version(L"C:\\nowhere").error(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(available_browser_version(L"C:\\Program Files\\Microsoft\\Edge\\Application\\120.0.0.1").error(),
+            HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED));
+  // This prefix has no installed runtime.
+  EXPECT_EQ(available_browser_version(nullptr).error(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+
+  auto handler = make_callback<abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [](HRESULT, abi::ICoreWebView2Environment*) {});
+  EXPECT_EQ(create_environment(kRuntime.c_str(), nullptr, nullptr, nullptr), E_POINTER);
+  EXPECT_EQ(create_environment(L"C:\\nowhere", nullptr, nullptr, handler.get()),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(create_environment(nullptr, nullptr, nullptr, handler.get()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Loader, ErrorTextCarriesTheSystemsDescription) {
+  const auto text = error_text(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(text.rfind("WebView2 error: ", 0), 0u) << text;
+  EXPECT_GT(text.size(), std::string("WebView2 error: ").size());
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(error_text(static_cast<HRESULT>(0xA0001234)), "WebView2 error: unknown error 0xA0001234");
+}
+
+TEST(Loader, CallsTheRuntimeWithOverridesApplied) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring log = std::wstring(temp) + L"nolva-loader-test.jsonl";
+  DeleteFileW(log.c_str());
+  ScopedVariable log_variable(L"NOLVA_RUNTIME_DOUBLE_LOG", log);
+  ScopedVariable data(L"WEBVIEW2_USER_DATA_FOLDER", L"C:\\override-data");
+  ScopedVariable arguments(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--extra-switch");
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+
+  bool done = false;
+  HRESULT result = E_PENDING;
+  bool got_environment = false;
+  auto handler = make_callback<abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [&](HRESULT hr, abi::ICoreWebView2Environment* environment) {
+        done = true;
+        result = hr;
+        got_environment = environment != nullptr;
+      });
+  auto options = make_com<EnvironmentOptions>(L"--own-switch", L"de-DE");
+  ASSERT_EQ(create_environment(kRuntime.c_str(), L"C:\\caller-data", options.get(), handler.get()), S_OK);
+  const DWORD deadline = GetTickCount() + 10000;
+  MSG message;
+  while (!done && GetTickCount() < deadline) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  }
+  ASSERT_TRUE(done) << "the runtime never completed";
+  EXPECT_EQ(result, S_OK);
+  EXPECT_TRUE(got_environment);
+  handler.reset();
+  options.reset();
+
+  std::ifstream file(log.c_str());
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string recorded = text.str();
+  EXPECT_NE(recorded.find(R"("additional_browser_arguments":"--own-switch --extra-switch")"), std::string::npos)
+      << recorded;
+  EXPECT_NE(recorded.find(R"("user_data_folder":"C:\\override-data")"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(R"("language":"de-DE")"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(R"("target_compatible_browser_version":"138.0.3351.48")"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(R"("check_running_instance":1)"), std::string::npos) << recorded;
+  EXPECT_NE(recorded.find(R"("runtime_type":1)"), std::string::npos) << recorded;
+  CoUninitialize();
+}
+
+TEST(EnvironmentOptions, GettersHandOutCopiesAndTheTargetVersionIsNeverNull) {
+  auto options = make_com<EnvironmentOptions>(L"", L"");
+  CoTaskString text;
+  EXPECT_EQ(options->get_AdditionalBrowserArguments(text.put()), S_OK);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(options->put_TargetCompatibleBrowserVersion(nullptr), S_OK);
+  EXPECT_EQ(options->get_TargetCompatibleBrowserVersion(text.put()), S_OK);
+  EXPECT_EQ(text.view(), kTargetCompatibleBrowserVersion);
+  EXPECT_EQ(options->put_Language(L"fr-FR"), S_OK);
+  EXPECT_EQ(options->get_Language(text.put()), S_OK);
+  EXPECT_EQ(text.view(), L"fr-FR");
+  EXPECT_EQ(options->get_Language(nullptr), E_POINTER);
+  ComPtr<IUnknown> other;
+  const IID options2{0xff85c98a, 0x1ba7, 0x4a6b, {0x90, 0xc8, 0x2b, 0x75, 0x2c, 0x89, 0xe9, 0xe2}};
+  EXPECT_EQ(options->QueryInterface(options2, other.put_void()), E_NOINTERFACE);
+  EXPECT_FALSE(other);
+  EXPECT_FALSE(user_interface_language().empty());
+}
+
+}  // namespace
+}  // namespace nolva::webview2
