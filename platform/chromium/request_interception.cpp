@@ -1,0 +1,72 @@
+#include "platform/chromium/request_interception.hpp"
+
+#include "platform/chromium/base64.hpp"
+
+namespace nolva::chromium {
+
+std::string web_prefix(std::string_view scheme, bool secure) {
+  return std::string(secure ? "https://" : "http://") + std::string(scheme) + ".";
+}
+
+std::string rewrite_web_prefix(std::string_view url, std::string_view prefix, std::string_view scheme) {
+  const std::string replacement = std::string(scheme) + "://";
+  std::string out;
+  out.reserve(url.size());
+  std::size_t start = 0;
+  for (auto found = url.find(prefix); !prefix.empty() && found != std::string_view::npos;
+       found = url.find(prefix, start)) {
+    out.append(url.substr(start, found - start));
+    out += replacement;
+    start = found + prefix.size();
+  }
+  out.append(url.substr(start));
+  return out;
+}
+
+shell::WebRequest web_request_from(const Json& request) {
+  shell::WebRequest out;
+  out.method = request.value("method", std::string());
+  out.url = request.value("url", std::string());
+  if (const auto headers = request.find("headers"); headers != request.end() && headers->is_object()) {
+    for (const auto& [name, value] : headers->items()) {
+      if (value.is_string()) out.headers.push_back({name, value.get<std::string>()});
+    }
+  }
+  if (const auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array()) {
+    for (const auto& entry : *entries) {
+      const auto bytes = entry.find("bytes");
+      if (bytes == entry.end() || !bytes->is_string()) continue;  // a streamed body carries no bytes
+      if (!base64_decode_append(bytes->get_ref<const std::string&>(), out.body)) {
+        out.body.clear();  // unreadable data is no body rather than half of one
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+Json header_list(const shell::Headers& headers) {
+  Json list = Json::array();
+  for (const auto& header : headers) list.push_back({{"name", header.name}, {"value", header.value}});
+  return list;
+}
+Json policy_header() { return {{"name", "Content-Security-Policy"}, {"value", kNoNewWindowsPolicy}}; }
+}  // namespace
+
+Json fulfil_parameters(std::string_view request_id, const shell::WebResponse& response, bool document) {
+  Json headers = header_list(response.headers);
+  if (document) headers.push_back(policy_header());
+  return {{"requestId", request_id},
+          {"responseCode", response.status},
+          {"responseHeaders", std::move(headers)},
+          {"body", base64_encode(response.body)}};
+}
+
+Json document_response_parameters(std::string_view request_id, const Json& response_headers) {
+  Json headers = response_headers.is_array() ? response_headers : Json::array();
+  headers.push_back(policy_header());
+  return {{"requestId", request_id}, {"responseHeaders", std::move(headers)}};
+}
+
+}  // namespace nolva::chromium

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/chromium/devtools_connection.hpp"
+#include "platform/shell/window_shell.hpp"
+
+namespace nolva::chromium {
+
+// The new-window policy, added to every document the web view loads: a sandbox with every allowance a page
+// can use except popups, so window.open returns null and links with a new-window target do nothing.
+inline constexpr std::string_view kNoNewWindowsPolicy =
+    "sandbox allow-downloads allow-forms allow-modals allow-orientation-lock allow-pointer-lock "
+    "allow-presentation allow-same-origin allow-scripts allow-storage-access-by-user-activation "
+    "allow-top-navigation allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols";
+
+// "http://<scheme>." (https with the secure local scheme setting): the web prefix pages use to reach a scheme.
+[[nodiscard]] std::string web_prefix(std::string_view scheme, bool secure);
+
+// Every occurrence of the web prefix replaced by "<scheme>://", as handlers expect to see their addresses.
+[[nodiscard]] std::string rewrite_web_prefix(std::string_view url, std::string_view prefix, std::string_view scheme);
+
+// The portable request from a paused request's "request" object: method, address, headers in the order
+// received, body bytes from postDataEntries (a streamed body has none and yields an empty body).
+[[nodiscard]] shell::WebRequest web_request_from(const Json& request);
+
+// Fetch.fulfillRequest parameters; documents also get the new-window policy.
+[[nodiscard]] Json fulfil_parameters(std::string_view request_id, const shell::WebResponse& response, bool document);
+
+// Fetch.continueResponse parameters for a document from the network: its headers plus the new-window policy.
+[[nodiscard]] Json document_response_parameters(std::string_view request_id, const Json& response_headers);
+
+}  // namespace nolva::chromium

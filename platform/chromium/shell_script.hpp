@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nolva::chromium {
+
+// The binding the first document script takes for itself; every frame gets it from Runtime.addBinding.
+inline constexpr std::string_view kShellBinding = "__nolvaShellChannel";
+
+// What a binding payload carries: a page's web message, or a window event the top frame reports.
+enum class BindingKind { message, focus, blur, unknown };
+struct BindingPayload {
+  BindingKind kind;
+  std::string_view text;  // the message for BindingKind::message
+};
+[[nodiscard]] BindingPayload parse_binding_payload(std::string_view payload);
+
+// The first document-created script: defines window.chrome.webview.postMessage over the binding, so page
+// scripts post messages the same way on both shells, and reports the top frame's focus and blur.
+[[nodiscard]] const std::string& shell_script();
+
+}  // namespace nolva::chromium

@@ -1,0 +1,35 @@
+#pragma once
+
+// GoogleTest fixture over the browser harness: each test starts its own headless Chromium with a fresh user
+// data folder; teardown ends it and kills its process group whatever the test's outcome.
+
+#include <gtest/gtest.h>
+
+#include "tests/browser/harness/browser_harness.hpp"
+
+namespace nolva::browser_test {
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void TearDown() override { harness_.stop(); }
+
+  // Use as ASSERT_NO_FATAL_FAILURE(start(...)).
+  void start(DashboardSite site, std::function<void(shell::WebViewSpec&)> customise = {}) {
+    HarnessOptions options;
+    options.site = std::move(site);
+    options.customise = std::move(customise);
+    const auto started = harness_.start(std::move(options));
+    ASSERT_TRUE(started) << started.error().message;
+  }
+
+  // The script's JSON value; a failed evaluation fails the test and yields null.
+  Json eval(const std::string& script) {
+    auto value = harness_.evaluate(script);
+    EXPECT_TRUE(value) << script << "\n -> " << value.error().message;
+    return value ? *value : Json();
+  }
+
+  BrowserHarness harness_;
+};
+
+}  // namespace nolva::browser_test
