@@ -22,8 +22,13 @@ shell::WebResponse answer_local_request(const AssetTable& assets, std::string_vi
                                         std::string_view url);
 
 // The handler installed in a web view whose origin is `webview_origin`. Only the request's address counts. Each
-// answer is built on the loop's task pool and delivered through the responder exactly once.
+// answer is built on the loop's task pool and delivered through the responder exactly once. The loop must outlive
+// the handler (it lives for the whole run).
 shell::SchemeHandler make_local_scheme_handler(shell::EventLoop& loop, std::shared_ptr<const AssetTable> assets,
                                                std::string webview_origin);
+
+// The same handler under the scheme name, ready for a web view's list of schemes.
+shell::SchemeRegistration local_scheme_registration(shell::EventLoop& loop, std::shared_ptr<const AssetTable> assets,
+                                                    std::string webview_origin);
 
 }  // namespace nolva::assets

@@ -220,7 +220,9 @@ class RecordingLoop : public nolva::shell::EventLoop {
 TEST(LocalSchemeHandler, AnswersOnceFromThePoolAndIgnoresAllButTheAddress) {
   RecordingLoop loop;
   auto table = std::make_shared<const AssetTable>(embedded_asset_table());
-  const auto handler = make_local_scheme_handler(loop, table, kOrigin);
+  const auto registration = local_scheme_registration(loop, table, kOrigin);
+  EXPECT_EQ(registration.name, "local");
+  const auto& handler = registration.handler;
   std::vector<WebResponse> answers;
   const auto main_thread = std::this_thread::get_id();
   std::thread::id answered_on;
