@@ -58,5 +58,14 @@ void BM_CheckGrantedByUrlPattern(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckGrantedByUrlPattern);
 
+// Building a pattern compiles one regular expression per component.
+void BM_ParseUrlPattern(benchmark::State& state) {
+  for (auto _ : state) {
+    auto pattern = UrlPattern::parse("https://*.quillmere.ai/dashboard/:page/*");
+    benchmark::DoNotOptimize(pattern);
+  }
+}
+BENCHMARK(BM_ParseUrlPattern)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace nolva::permissions
