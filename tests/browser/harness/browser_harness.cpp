@@ -60,7 +60,7 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
   }
 
   chromium::ChromiumOptions shell_options;
-  shell_options.headless = true;
+  shell_options.headless = options.headless;
   shell_options.user_data_dir = user_data_dir_.string();
   // Test-only: the dashboard host is answered by the test's site through the shell's interception.
   const std::string dashboard_prefix = address->protocol() + "//" + address->host() + "/";
@@ -97,6 +97,7 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
       auto webview = shell_->create_webview(**window, std::move(spec));
       if (!webview) return created->set_value(Unexpected(webview.error()));
       webview_ = std::dynamic_pointer_cast<chromium::ChromiumWebView>(*webview);
+      window_ = *window;
       browser_group_ = shell_->browser_pid().value_or(-1);
       created->set_value({});
     });
@@ -153,6 +154,10 @@ std::optional<int> BrowserHarness::wait_for_exit(std::chrono::milliseconds timeo
   return exit_code_;
 }
 
+void BrowserHarness::close_window() {
+  if (window_) window_->destroy();
+}
+
 void BrowserHarness::stop() {
   {
     std::lock_guard lock(mutex_);
@@ -160,6 +165,7 @@ void BrowserHarness::stop() {
   }
   if (runner_.joinable()) runner_.join();
   webview_.reset();
+  window_.reset();
   shell_.reset();  // kills the browser's process group should anything be left
   if (browser_group_ > 0) ::kill(-browser_group_, SIGKILL);
   if (remove_user_data_dir_ && !user_data_dir_.empty()) {

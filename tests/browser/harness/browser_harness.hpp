@@ -35,6 +35,8 @@ struct HarnessOptions {
   // Default: a fresh folder, removed when the harness stops.
   std::optional<std::filesystem::path> user_data_dir;
   std::chrono::milliseconds start_timeout = 30s;
+  // A real window instead (needs a display, such as Xvfb's).
+  bool headless = true;
 };
 
 class BrowserHarness {
@@ -50,6 +52,8 @@ class BrowserHarness {
   Expected<Json> evaluate(const std::string& script, std::chrono::milliseconds timeout = 15s);
   // Runs action, then waits for the main frame's next load; returns the loaded address.
   Expected<std::string> load_after(const std::function<void()>& action, std::chrono::milliseconds timeout = 15s);
+  // Closes the window as the user would; the loop then ends by itself.
+  void close_window();
   // Ends the loop, shuts Chromium down and kills what is left of its process group. Idempotent.
   void stop();
 
@@ -70,6 +74,7 @@ class BrowserHarness {
   std::filesystem::path user_data_dir_;
   bool remove_user_data_dir_ = false;
   std::shared_ptr<chromium::ChromiumWebView> webview_;
+  std::shared_ptr<shell::Window> window_;
   pid_t browser_group_ = -1;
 
   std::mutex mutex_;

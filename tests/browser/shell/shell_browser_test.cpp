@@ -283,6 +283,21 @@ TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind)
   EXPECT_EQ(living_members(group), 0);
 }
 
+TEST_F(BrowserTest, ClosingTheWindowEndsTheLoopWithZero) {
+  std::mutex mutex;
+  std::vector<std::string> events;
+  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& spec) {
+    spec.on_event = [&](const std::string& name, const std::string&) {
+      std::lock_guard lock(mutex);
+      events.push_back(name);
+    };
+  }));
+  harness_.close_window();
+  EXPECT_EQ(harness_.wait_for_exit(std::chrono::seconds(15)), 0);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(events, (std::vector<std::string>{"host://close-requested", "host://destroyed"}));
+}
+
 TEST(ChromiumShell, AMissingBrowserIsTheMissingRuntimeError) {
   chromium::ChromiumOptions options;
   options.browser_executable = "/nonexistent/chromium";
