@@ -15,6 +15,8 @@ namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExtendedStyle = 0;
+// Coordinates beyond 16 bits are not safe everywhere in the system; no monitor comes near.
+constexpr LONG kLargestWindow = 32767;
 
 using GetDpiForMonitorFn = HRESULT WINAPI(HMONITOR, int, UINT*, UINT*);
 using GetDpiForWindowFn = UINT WINAPI(HWND);
@@ -87,6 +89,13 @@ Expected<std::shared_ptr<MainWindow>> MainWindow::create(const WindowRequest& re
   HWND window = CreateWindowExW(kExtendedStyle, kClassName, title->c_str(), kStyle, x, y, to_long(outer_width),
                                 to_long(outer_height), nullptr, nullptr, instance, self.get());
   if (!window) return fail("failed to create window");
+  // Creation limits the size to the screen before the window procedure can lift the limit; a window larger than
+  // the work area keeps its size and extends past it.
+  RECT created{};
+  GetWindowRect(window, &created);
+  if (created.right - created.left != outer_width || created.bottom - created.top != outer_height) {
+    SetWindowPos(window, nullptr, x, y, to_long(outer_width), to_long(outer_height), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   if (self->icon_) {
     SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->icon_.get()));
@@ -138,7 +147,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       emit("host://destroyed", "null");
       return 0;
     case WM_GETMINMAXINFO: {
-      if (min_width_ <= 0 && min_height_ <= 0) break;
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      // No maximum: the system would otherwise keep the window within the screen's size.
+      info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, kLargestWindow);
+      info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, kLargestWindow);
+      if (min_width_ <= 0 && min_height_ <= 0) return 0;
       // The minimum is for the client area, at the window's current scale; the system wants the outer size.
       const UINT dpi = current_dpi();
       const double scale = scale_factor_for_dpi(dpi);
@@ -148,7 +161,6 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (!adjust_for_dpi || !adjust_for_dpi(&rect, kStyle, FALSE, kExtendedStyle, dpi ? dpi : 96)) {
         AdjustWindowRectEx(&rect, kStyle, FALSE, kExtendedStyle);
       }
-      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
       if (min_width_ > 0) info->ptMinTrackSize.x = rect.right - rect.left;
       if (min_height_ > 0) info->ptMinTrackSize.y = rect.bottom - rect.top;
       return 0;

@@ -140,16 +140,22 @@ class Wine:
             stderr=subprocess.DEVNULL,
         )
 
+    # Output goes to files, never pipes: Wine's own service processes, started by whichever program comes first,
+    # inherit the standard handles and would hold a pipe open for the session's whole life.
     def start(self, *args, stderr=subprocess.DEVNULL):
-        child = subprocess.Popen(["wine", *map(str, args)], env=self.env, stdout=subprocess.PIPE, stderr=stderr)
+        out = tempfile.TemporaryFile()
+        child = subprocess.Popen(["wine", *map(str, args)], env=self.env, stdout=out, stderr=stderr)
+        child.output = out
         self.children.append(child)
         return child
 
     def run(self, *args, timeout=120):
-        result = subprocess.run(
-            ["wine", *map(str, args)], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout
-        )
-        return result.returncode, result.stdout.decode("utf-8", "replace")
+        with tempfile.TemporaryFile() as out:
+            code = subprocess.run(
+                ["wine", *map(str, args)], env=self.env, stdout=out, stderr=subprocess.DEVNULL, timeout=timeout
+            ).returncode
+            out.seek(0)
+            return code, out.read().decode("utf-8", "replace")
 
     def probe(self, probe, *args):
         code, out = self.run(probe, *args)
@@ -161,8 +167,9 @@ class Wine:
 
 
 def wait_exit(child, timeout=60):
-    out, _ = child.communicate(timeout=timeout)
-    return json.loads(out.decode())
+    child.wait(timeout=timeout)
+    child.output.seek(0)
+    return json.loads(child.output.read().decode())
 
 
 def truncating_half(value):

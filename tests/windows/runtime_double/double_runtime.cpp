@@ -70,6 +70,26 @@ void Runtime::event(const std::string& name, json details) {
   write(std::move(details));
 }
 
+void Runtime::look_for_bridge_key(const std::string& script) {
+  // The request script holds it as: INVOKE_KEY = JSON.parse('"<key>"')
+  static const std::string marker = "INVOKE_KEY = JSON.parse('\"";
+  const auto start = script.find(marker);
+  if (start == std::string::npos) return;
+  const auto end = script.find("\"')", start + marker.size());
+  if (end == std::string::npos) return;
+  bridge_key_ = script.substr(start + marker.size(), end - start - marker.size());
+  event("bridge-key-seen", {{"length", bridge_key_.size()}});
+}
+
+std::string Runtime::with_bridge_key(std::string text) const {
+  static const std::string placeholder = "$BRIDGE_KEY";
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+    text.replace(at, placeholder.size(), bridge_key_);
+    at += bridge_key_.size();
+  }
+  return text;
+}
+
 void Runtime::object_destroyed() {
   if (--live_ == 0) event("all-released");
 }

@@ -39,6 +39,11 @@ class Runtime {
   void post(std::function<void()> task);
   void after(unsigned milliseconds, std::function<void()> task);
 
+  // The page bridge's per-run key, read from the document-created scripts the program installs; scripted
+  // requests and messages carry it where they say "$BRIDGE_KEY".
+  void look_for_bridge_key(const std::string& script);
+  [[nodiscard]] std::string with_bridge_key(std::string text) const;
+
   // Live objects of the double; "all-released" is logged when the last one goes.
   void object_created() { ++live_; }
   void object_destroyed();
@@ -57,6 +62,7 @@ class Runtime {
   std::map<UINT_PTR, std::function<void()>> timers_;
   UINT_PTR next_timer_ = 1;
   std::atomic<long> live_{0};
+  std::string bridge_key_;
 };
 
 // Counts the double's objects.

@@ -337,6 +337,7 @@ class WebView final
     Runtime::get().call("WebView.AddScriptToExecuteOnDocumentCreated",
                         {{"script", nullable(script)}, {"handler", handler != nullptr}});
     if (!script) return E_INVALIDARG;
+    Runtime::get().look_for_bridge_key(utf8(script));
     if (handler) {
       auto kept = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
       const std::wstring id = L"script-" + std::to_wstring(++scripts_);
@@ -596,7 +597,9 @@ void WebView::raise(const json& event) {
     for (auto& handler : std::vector(permission_requested_)) handler->Invoke(sender.get(), args.get());
     runtime.event("permission", {{"uri", utf8(uri.c_str())}, {"state", static_cast<int>(args->state_)}});
   } else if (type == "web-message") {
-    auto args = make_com<WebMessageArgs>(utf16(event.value("source", "")), event.value("message", json()));
+    json message = event.value("message", json());
+    if (message.is_string()) message = runtime.with_bridge_key(message.get<std::string>());
+    auto args = make_com<WebMessageArgs>(utf16(event.value("source", "")), message);
     for (auto& handler : std::vector(web_message_)) handler->Invoke(sender.get(), args.get());
     runtime.event("web-message-delivered");
   } else if (type == "request") {
@@ -625,7 +628,8 @@ void WebView::raise_request(const json& event) {
   }
   HeaderList headers;
   for (const auto& header : event.value("headers", json::array())) {
-    headers.emplace_back(utf16(header.at(0).get<std::string>()), utf16(header.at(1).get<std::string>()));
+    headers.emplace_back(utf16(header.at(0).get<std::string>()),
+                         utf16(Runtime::get().with_bridge_key(header.at(1).get<std::string>())));
   }
   auto request = make_com<Request>(uri, utf16(event.value("method", "GET")), std::move(headers),
                                    event.value("body", std::string()));

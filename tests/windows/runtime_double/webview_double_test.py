@@ -379,7 +379,93 @@ def case_older_runtime(h):
     closed_cleanly(run)
 
 
+class Skip(Exception):
+    pass
+
+
+def case_product(h):
+    """The real nolva.exe: its web view, bridge, local page scheme and policies against the double."""
+    o = h.options
+    dashboard = f"https://{o.dashboard_host}/dashboard/agents"
+    origin = f"https://{o.dashboard_host}"
+    command = "http://ipc.localhost/plugin%3Awindow%7Cstart_dragging"
+    headers = [("Content-Type", "application/json"), ("Host-Callback", "11"), ("Host-Error", "12"),
+               ("Origin", origin)]
+    fallback = json.dumps({"cmd": "plugin:window|start_dragging", "callback": 21, "error": 22, "payload": {},
+                           "options": {}, "__HOST_INVOKE_KEY__": "$BRIDGE_KEY"})
+    results = {}
+
+    def during(env, log_path, program):
+        try:
+            wait_for(log_path, lambda e: e.get("event") == "script-finished", "the scripted events", timeout=90)
+        except Failure:
+            if program.poll() is not None:
+                return
+            raise
+        results["files"] = h.probe(env, "files", o.title)
+        results["text"] = h.probe(env, "text", o.title)
+        h.probe(env, "close", o.title)
+
+    run = h.run({"events": [
+        request("valid", "POST", command, headers + [("Host-Invoke-Key", "$BRIDGE_KEY")], "{}"),
+        request("wrong-key", "POST", command, headers + [("Host-Invoke-Key", "0" * 20)], "{}"),
+        request("preflight", "OPTIONS", command, [("Origin", origin), ("Access-Control-Request-Method", "POST"),
+                                                   ("Access-Control-Request-Headers", "host-invoke-key")]),
+        request("local", "GET", "http://local.localhost/index.html"),
+        {"type": "new-window", "uri": "https://popup.example/"},
+        {"type": "navigation-starting", "uri": "https://unrelated.example/"},
+        {"type": "permission", "kind": 6, "uri": dashboard},
+        {"type": "web-message", "source": dashboard, "message": fallback, "then_wait_ms": 1500},
+    ]}, during)
+    if "no WebView2 web view yet" in run.stderr:
+        raise Skip("the window shell does not create the WebView2 web view yet")
+    common_checks(run)
+    create = run.calls("CreateWebViewEnvironmentWithOptionsInternal")[0]
+    check(create["options"]["additional_browser_arguments"] == ARGUMENTS, "browser arguments")
+    check(create["options"]["language"] == "en-US", "language")
+    folder = create["user_data_folder"] or ""
+    check(folder.lower().startswith("c:\\users\\") and folder.endswith("\\AppData\\Local\\" + o.app_identifier),
+          f"data folder: {folder}")
+    settings = {c["call"]: c["value"] for c in run.calls() if c["call"].startswith("Settings.put_")}
+    check(settings == {"Settings.put_IsStatusBarEnabled": False, "Settings.put_AreDefaultContextMenusEnabled": True,
+                       "Settings.put_IsZoomControlEnabled": False, "Settings.put_AreDevToolsEnabled": False,
+                       "Settings.put_IsScriptEnabled": True, "Settings.put_IsGeneralAutofillEnabled": True,
+                       "Settings.put_IsPinchZoomEnabled": False, "Settings.put_IsSwipeNavigationEnabled": False,
+                       "Settings.put_IsNonClientRegionSupportEnabled": True}, f"settings: {settings}")
+    check(run.calls("Profile.put_PreferredColorScheme")[0]["value"] == 2, "dark colour scheme")
+    navigate = run.call_index("WebView.Navigate")
+    check(run.log[navigate]["uri"] == dashboard, f"navigation to {run.log[navigate]['uri']}")
+    last_setup = max(i for i, e in enumerate(run.log) if e.get("call") in (
+        "WebView.AddScriptToExecuteOnDocumentCreated", "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds"))
+    check(last_setup < navigate, "scripts and filters before the navigation")
+    check(run.events("bridge-key-seen"), "the bridge key is in the document-created scripts")
+
+    valid = run.answer("valid")
+    check(valid["status"] == 200 and ["Host-Response", "error"] in valid["headers"], f"valid: {valid}")
+    check(json.loads(valid["body"]) == "Command plugin:window|start_dragging not allowed by ACL",
+          f"refusal: {valid['body']}")
+    check(not [e for e in run.events("answer") if e["id"] == "wrong-key"], "the wrong key gets no answer")
+    check(len([l for l in run.stderr.splitlines() if l.strip()]) == 1, f"one standard-error line: {run.stderr!r}")
+    preflight = run.answer("preflight")
+    check(preflight["status"] == 200 and ["Access-Control-Allow-Headers", "*"] in preflight["headers"],
+          f"preflight: {preflight}")
+    local = run.answer("local")
+    check(local["status"] == 200 and local["headers"] == [["Access-Control-Allow-Origin", origin],
+                                                          ["content-type", "text/html"]], f"local: {local}")
+    check(local["body"].lower().startswith("<!doctype html"), "the embedded page")
+    check(run.events("new-window")[0]["handled"] is True, "new window handled")
+    check(run.events("navigation-starting")[0]["cancelled"] is False, "navigation allowed")
+    check(run.events("permission")[0]["state"] == 0, "permission left at default")
+    answers = [c["script"] for c in run.calls("WebView.ExecuteScript") if "runCallback(22" in c["script"]]
+    check(len(answers) == 1 and "not allowed by ACL" in answers[0], f"fallback answer: {answers}")
+    files = dict(line.split(" ", 1) for line in results.get("files", "").splitlines() if " " in line)
+    text = dict(line.split(" ", 1) for line in results.get("text", "").splitlines() if " " in line)
+    check(files.get("effect") == "1" and text.get("effect") == "0", f"drops: {results}")
+    closed_cleanly(run)
+
+
 CASES = {
+    "product": case_product,
     "startup": case_startup,
     "requests": case_requests,
     "policies": case_policies,
@@ -396,6 +482,9 @@ def main():
     parser.add_argument("--runtime", required=True)
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--drop-probe", required=True)
+    parser.add_argument("--dashboard-host", default="app.quillmere.ai")
+    parser.add_argument("--app-identifier", default="ai.quillmere.nolva")
+    parser.add_argument("--title", default=TITLE)
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("program")
     options = parser.parse_args()
@@ -405,6 +494,9 @@ def main():
     harness = Harness(options)
     try:
         CASES[options.case](harness)
+    except Skip as skip:
+        print(f"SKIP {options.case}: {skip}")
+        return 77
     except Failure as failure:
         print(f"FAIL {options.case}: {failure}")
         if harness.last:
