@@ -74,8 +74,9 @@ class Harness:
         env.update({
             "WINEPREFIX": self.prefix,
             "WINEDEBUG": "-all",
-            "LANG": "en_US.UTF-8",
-            "LC_ALL": "en_US.UTF-8",
+            # A UTF-8 locale every machine has; Wine names its language en-US.
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
             "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(self.options.runtime),
             "NOLVA_RUNTIME_DOUBLE_LOG": windows_path(os.path.join(folder, "calls.jsonl")),
             "NOLVA_RUNTIME_DOUBLE_SCRIPT": windows_path(os.path.join(folder, "script.json")),
@@ -115,9 +116,11 @@ class Harness:
         return result.stdout
 
 
-def wait_for(log_path, predicate, what, timeout=60):
+def wait_for(log_path, predicate, what, timeout=60, program=None):
     deadline = time.time() + timeout
     while time.time() < deadline:
+        if program is not None and program.poll() is not None:
+            raise Failure(f"the program ended (status {program.returncode}) before {what}")
         if os.path.exists(log_path):
             with open(log_path, encoding="utf-8") as file:
                 for line in file:
@@ -309,7 +312,7 @@ def case_drop(h):
     results = {}
 
     def during(env, log_path, program):
-        wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown")
+        wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
         results["files"] = h.probe(env, "files", TITLE)
         results["text"] = h.probe(env, "text", TITLE)
 
@@ -338,7 +341,7 @@ def case_close_by_page(h):
     results = {}
 
     def during(env, log_path, program):
-        wait_for(log_path, lambda e: e.get("call") == "Controller.Close", "the web view to close")
+        wait_for(log_path, lambda e: e.get("call") == "Controller.Close", "the web view to close", program=program)
         time.sleep(0.5)
         results["running"] = program.poll() is None
         results["children"] = h.probe(env, "children", TITLE).strip()
@@ -397,7 +400,8 @@ def case_product(h):
 
     def during(env, log_path, program):
         try:
-            wait_for(log_path, lambda e: e.get("event") == "script-finished", "the scripted events", timeout=90)
+            wait_for(log_path, lambda e: e.get("event") == "script-finished", "the scripted events", timeout=90,
+                     program=program)
         except Failure:
             if program.poll() is not None:
                 return
