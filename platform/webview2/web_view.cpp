@@ -1,5 +1,6 @@
 #include "platform/webview2/web_view.hpp"
 
+#include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 
@@ -99,6 +100,8 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   };
 
   static LRESULT CALLBACK container_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  static LRESULT CALLBACK parent_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
+                                           DWORD_PTR self);
   Expected<void> create_container();
   Expected<void> create_environment();
   Expected<void> create_controller();
@@ -124,6 +127,7 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   shell::WebViewSpec spec_;
   HWND container_ = nullptr;
   bool ole_initialised_ = false;
+  bool watching_parent_ = false;
   ComPtr<abi::ICoreWebView2Environment> environment_;
   ComPtr<abi::ICoreWebView2Controller> controller_;
   ComPtr<abi::ICoreWebView2> webview_;
@@ -171,6 +175,9 @@ Expected<void> WebView2WebView::create_container() {
       CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                       client.right - client.left, client.bottom - client.top, host_.parent, nullptr, instance, this);
   if (!container_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
+  // The runtime places its own popups (menus, pickers) from the parent's position, so it hears of every move.
+  watching_parent_ = SetWindowSubclass(host_.parent, &WebView2WebView::parent_procedure, 1,
+                                       reinterpret_cast<DWORD_PTR>(this)) != FALSE;
   return {};
 }
 
@@ -513,6 +520,9 @@ void WebView2WebView::destroy_container() {
 }
 
 void WebView2WebView::close() {
+  if (std::exchange(watching_parent_, false)) {
+    RemoveWindowSubclass(host_.parent, &WebView2WebView::parent_procedure, 1);
+  }
   for (HWND window : drop_windows_) RevokeDragDrop(window);
   drop_windows_.clear();
   drop_target_.reset();
@@ -525,6 +535,15 @@ void WebView2WebView::close() {
   controller_.reset();
   environment_.reset();
   if (std::exchange(ole_initialised_, false)) OleUninitialize();
+}
+
+LRESULT CALLBACK WebView2WebView::parent_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                                   DWORD_PTR self) {
+  if (message == WM_MOVE || message == WM_MOVING) {
+    auto* view = reinterpret_cast<WebView2WebView*>(self);
+    if (view->controller_) view->controller_->NotifyParentWindowPositionChanged();
+  }
+  return DefSubclassProc(window, message, wparam, lparam);
 }
 
 LRESULT CALLBACK WebView2WebView::container_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

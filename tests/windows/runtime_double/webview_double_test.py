@@ -3,7 +3,7 @@
 double recorded: the calls and their values, the answers to scripted requests, the page policies, dropped files and
 the close path.
 
-Usage: webview_double_test.py --build-dir B --runtime R --wine-run W --drop-probe P <case> <program.exe>
+Usage: webview_double_test.py --build-dir B --runtime R --wine-run W --probe P <case> <program.exe>
 """
 
 import argparse
@@ -111,7 +111,7 @@ class Harness:
             return self.last
 
     def probe(self, env, *arguments):
-        result = subprocess.run([self.options.wine_run, self.options.drop_probe, *arguments], env=env,
+        result = subprocess.run([self.options.wine_run, self.options.probe, *arguments], env=env,
                                 capture_output=True, text=True, timeout=60)
         return result.stdout
 
@@ -337,6 +337,26 @@ def case_drop(h):
     closed_cleanly(run)
 
 
+def case_resize(h):
+    results = {}
+
+    def during(env, log_path, program):
+        wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
+        results["resized"] = h.probe(env, "resize", TITLE, "700", "520").split()
+        h.probe(env, "move", TITLE, "120", "90")
+        time.sleep(0.5)
+        h.probe(env, "close", TITLE)
+
+    run = h.run({"events": [{"type": "idle", "then_wait_ms": 60000}]}, during)
+    common_checks(run)
+    client = [int(v) for v in results["resized"][1:3]]
+    bounds = [c["value"] for c in run.calls("Controller.put_Bounds")]
+    check(len(bounds) >= 2 and bounds[-1] == [0, 0, client[0], client[1]],
+          f"bounds follow the resize to client {client}: {bounds}")
+    check(run.calls("Controller.NotifyParentWindowPositionChanged"), "the runtime hears of the window's move")
+    closed_cleanly(run)
+
+
 def case_close_by_page(h):
     results = {}
 
@@ -474,6 +494,7 @@ CASES = {
     "requests": case_requests,
     "policies": case_policies,
     "drop": case_drop,
+    "resize": case_resize,
     "close-by-page": case_close_by_page,
     "environment-failure": case_environment_failure,
     "older-runtime": case_older_runtime,
@@ -485,7 +506,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--runtime", required=True)
     parser.add_argument("--wine-run", required=True)
-    parser.add_argument("--drop-probe", required=True)
+    parser.add_argument("--probe", required=True)
     parser.add_argument("--dashboard-host", default="app.quillmere.ai")
     parser.add_argument("--app-identifier", default="ai.quillmere.nolva")
     parser.add_argument("--title", default=TITLE)

@@ -1,8 +1,11 @@
-// Drags data onto a window the way another application would: OLE drag and drop from this process, with the
-// cursor placed in the window's client area, moved once, then dropped. Usage: drop_probe files|text <title>.
-// Prints the client point of the drop's start ("point x y"), the moved point, and the effect the target reported.
-// Also: drop_probe children <title> prints the number of the window's child windows; drop_probe close <title>
-// asks the window to close.
+// Acts on the window hosting the web view as a user or another application would. Usage:
+//   host_window_probe files|text <title>   drags a file list or text onto it with OLE drag and drop from this
+//                                          process: in at the client area's centre, moved once, dropped; prints
+//                                          the client points ("point x y", "moved x y") and the reported effect
+//   host_window_probe children <title>     prints the number of its child windows
+//   host_window_probe resize <title> w h   gives it that outer size; prints its new client size ("client w h")
+//   host_window_probe move <title> x y     moves it
+//   host_window_probe close <title>        asks it to close
 
 #include <ole2.h>
 #include <shlobj.h>
@@ -114,7 +117,7 @@ class DropSource final : public IDropSource {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: drop_probe files|text <window title>\n");
+    std::fprintf(stderr, "usage: host_window_probe files|text|children|resize|move|close <window title> ...\n");
     return 2;
   }
   OleInitialize(nullptr);
@@ -134,6 +137,16 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (std::wcscmp(argv[1], L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if ((std::wcscmp(argv[1], L"resize") == 0 || std::wcscmp(argv[1], L"move") == 0) && argc >= 5) {
+    const int a = _wtoi(argv[3]);
+    const int b = _wtoi(argv[4]);
+    const bool resize = std::wcscmp(argv[1], L"resize") == 0;
+    SetWindowPos(window, nullptr, a, b, a, b, SWP_NOZORDER | SWP_NOACTIVATE | (resize ? SWP_NOMOVE : SWP_NOSIZE));
+    RECT client{};
+    GetClientRect(window, &client);
+    std::printf("client %ld %ld\n", client.right, client.bottom);
+    return 0;
+  }
   SetForegroundWindow(window);
   RECT client{};
   GetClientRect(window, &client);
