@@ -114,6 +114,8 @@ void BrowserSession::on_event(const std::string& method, const Json& params, con
     on_attached(params, session);
   } else if (method == "Target.detachedFromTarget") {
     on_detached(params.value("sessionId", std::string()), params.value("targetId", std::string()));
+  } else if (method == "Target.targetCreated") {
+    on_target_created(params.value("targetInfo", Json::object()));
   } else if (method == "Target.targetDestroyed" || method == "Target.targetCrashed") {
     if (!main_target_.empty() && params.value("targetId", std::string()) == main_target_) main_gone();
   }
@@ -152,6 +154,15 @@ void BrowserSession::on_attached(const Json& params, const std::string& parent) 
   }
 }
 
+// Developer tools have no off switch in Chromium: a window of them that opens anyway (the context menu's
+// Inspect) is closed as soon as it appears.
+void BrowserSession::on_target_created(const Json& info) {
+  if (config_.spec.devtools) return;
+  if (info.value("url", std::string()).starts_with("devtools://")) {
+    connection_->send("Target.closeTarget", {{"targetId", info.value("targetId", std::string())}});
+  }
+}
+
 void BrowserSession::configure_document(const std::string& session, bool main) {
   const auto& spec = config_.spec;
   // The binding first: the first document script takes it for window.chrome.webview.
@@ -161,7 +172,7 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
   auto add_script = [&](const std::string& source) {
     if (!source.empty()) connection_->send("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, session);
   };
-  add_script(shell_script());
+  add_script(shell_script({.block_zoom = !spec.zoom_control, .block_devtools_keys = !spec.devtools}));
   add_script(spec.ipc_script);
   for (const auto& script : spec.init_scripts) add_script(script);
   if (spec.dark_theme) connection_->send("Emulation.setEmulatedMedia", dark_media(), session);

@@ -72,6 +72,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void begin();
   void on_event(const std::string& method, const Json& params, const std::string& session);
   void on_attached(const Json& params, const std::string& parent);
+  void on_target_created(const Json& info);
   void on_detached(const std::string& session, const std::string& target);
   void configure_document(const std::string& session, bool main);
   void on_request_paused(const Json& params);

@@ -16,10 +16,10 @@ BindingPayload parse_binding_payload(std::string_view payload) {
   }
 }
 
-const std::string& shell_script() {
-  static const std::string script = R"JS((() => {
+std::string shell_script(const ShellScriptOptions& options) {
+  std::string script = R"JS((() => {
   const name = ")JS" + std::string(kShellBinding) +
-                                    R"JS(";
+                       R"JS(";
   const send = globalThis[name];
   if (typeof send !== 'function') return;
   // Page scripts reach the host only through chrome.webview, like on the other shell.
@@ -37,8 +37,26 @@ const std::string& shell_script() {
     globalThis.addEventListener('focus', (event) => { if (event.target === globalThis) send('f'); });
     globalThis.addEventListener('blur', (event) => { if (event.target === globalThis) send('b'); });
   }
-})();
 )JS";
+  if (options.block_zoom) {
+    // Chromium has no switch for its zoom keys; pages see the keys first and may cancel them.
+    script += R"JS(  const zoomKeys = new Set(['+', '=', '-', '_', '0', 'Add', 'Subtract']);
+  globalThis.addEventListener('keydown', (event) => {
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && zoomKeys.has(event.key)) event.preventDefault();
+  }, true);
+  globalThis.addEventListener('wheel', (event) => { if (event.ctrlKey) event.preventDefault(); },
+                              {capture: true, passive: false});
+)JS";
+  }
+  if (options.block_devtools_keys) {
+    script += R"JS(  globalThis.addEventListener('keydown', (event) => {
+    const key = event.key.length === 1 ? event.key.toUpperCase() : event.key;
+    const inspector = event.ctrlKey && event.shiftKey && (key === 'I' || key === 'J' || key === 'C');
+    if (key === 'F12' || inspector || (event.ctrlKey && !event.shiftKey && key === 'U')) event.preventDefault();
+  }, true);
+)JS";
+  }
+  script += "})();\n";
   return script;
 }
 

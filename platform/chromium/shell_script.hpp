@@ -16,8 +16,14 @@ struct BindingPayload {
 };
 [[nodiscard]] BindingPayload parse_binding_payload(std::string_view payload);
 
+struct ShellScriptOptions {
+  bool block_zoom = true;           // Ctrl with plus, minus, zero or the wheel
+  bool block_devtools_keys = true;  // F12, Ctrl+Shift+I/J/C, Ctrl+U
+};
+
 // The first document-created script: defines window.chrome.webview.postMessage over the binding, so page
-// scripts post messages the same way on both shells, and reports the top frame's focus and blur.
-[[nodiscard]] const std::string& shell_script();
+// scripts post messages the same way on both shells, reports the top frame's focus and blur, and cancels the
+// zoom and developer-tools keys the web view's settings switch off.
+[[nodiscard]] std::string shell_script(const ShellScriptOptions& options);
 
 }  // namespace nolva::chromium

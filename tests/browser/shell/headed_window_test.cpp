@@ -85,6 +85,15 @@ TEST(HeadedWindow, ShowsThePageInAWindowOfTheConfiguredSize) {
     EXPECT_NE(std::find(events.begin(), events.end(), R"(host://move {"x":40,"y":30})"), events.end());
     EXPECT_NE(std::find(events.begin(), events.end(), R"(host://resize {"width":1000,"height":700})"), events.end());
   }
+
+  // Neither the zoom keys nor the developer-tools keys do anything.
+  ASSERT_EQ(std::system("xdotool search --onlyvisible --name '^Agents$' windowfocus --sync "
+                        "key ctrl+plus ctrl+minus ctrl+plus F12 ctrl+shift+i ctrl+shift+j"),
+            0);
+  EXPECT_EQ(
+      harness.evaluate("new Promise(r => setTimeout(() => r([devicePixelRatio, innerWidth]), 1500))").value_or(Json()),
+      Json::array({1, 1000}));
+  EXPECT_NE(std::system("xdotool search --onlyvisible --name DevTools >/dev/null"), 0) << "developer tools opened";
   harness.stop();
 }
 
