@@ -488,9 +488,10 @@ void WebView2WebView::answer(std::uint64_t id, const shell::WebResponse& respons
   auto made = make_response(response);
   if (!made) made = make_response({500, {}, {}});
   if (!made || FAILED(found->second.args->put_Response(made.get()))) return;
-  auto deferral = std::move(found->second.deferral);
+  // The arguments stay referenced until the deferral is complete.
+  const PendingRequest request = std::move(found->second);
   pending_.erase(found);
-  deferral->Complete();
+  request.deferral->Complete();
 }
 
 void WebView2WebView::evaluate_script(std::string script) {
