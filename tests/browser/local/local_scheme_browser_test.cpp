@@ -32,6 +32,13 @@ std::vector<int> page_bytes() {
   return bytes;
 }
 
+// Headers as [name, value] pairs, readable in a failure message.
+Json pairs(const shell::Headers& headers) {
+  Json out = Json::array();
+  for (const auto& header : headers) out.push_back({header.name, header.value});
+  return out;
+}
+
 // The harness builds the web view's spec before the shell's loop exists, so the handler cannot be given that loop.
 // It only ever spawns its answers, so it gets the shell's own task pool type behind a loop of its own.
 class SpawnOnlyLoop final : public shell::EventLoop {
@@ -202,8 +209,8 @@ TEST_F(LocalSchemeBrowserTest, EveryLocalAddressAnswersTheDashboardWithTheEmbedd
     EXPECT_EQ(exchange.method, fetch.method);
     ASSERT_TRUE(exchange.answer);
     // Exactly these two headers: the dashboard may read the answer, and there is no content security policy.
-    EXPECT_EQ(exchange.answer->headers, (shell::Headers{{"Access-Control-Allow-Origin", dashboard_origin_},
-                                                        {"content-type", fetch.content_type}}));
+    EXPECT_EQ(pairs(exchange.answer->headers),
+              Json::array({{"Access-Control-Allow-Origin", dashboard_origin_}, {"content-type", fetch.content_type}}));
   }
 }
 
