@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/system/system_error.hpp"
+#include "platform/webview2/web_view.hpp"
 #include "platform/windows/dpi_awareness.hpp"
 #include "platform/windows/missing_runtime_dialog.hpp"
 #include "platform/windows/runtime_availability.hpp"
@@ -22,10 +23,8 @@ WindowShell::~WindowShell() {
 Expected<void> WindowShell::run(std::function<void(shell::EventLoop&)> on_started) {
   if (loop_) return fail("the event loop is already running");
   make_process_dpi_aware();
-  // A single-threaded apartment with OLE, which the web view's drop target registration also needs.
-  const HRESULT ole = OleInitialize(nullptr);
-  if (FAILED(ole)) return fail("failed to initialise COM: " + system::describe_system_error(ole));
-  com_initialised_ = true;
+  // The thread enters its single-threaded COM apartment when the first web view is created, not here: under
+  // Wine entering it takes from a tenth of a second to seconds, which the window need not wait for.
   runtime_available_ = webview_runtime_available();
 
   auto loop = EventLoop::create();
@@ -64,14 +63,29 @@ void WindowShell::forget_destroyed_windows() {
   std::erase_if(windows_, [](const auto& window) { return !window->handle(); });
 }
 
+Expected<void> WindowShell::enter_com_apartment() {
+  if (com_initialised_) return {};
+  // A single-threaded apartment with OLE, which the web view's drop target registration also needs.
+  const HRESULT ole = OleInitialize(nullptr);
+  if (FAILED(ole)) return fail("failed to initialise COM: " + system::describe_system_error(ole));
+  com_initialised_ = true;
+  return {};
+}
+
 Expected<std::shared_ptr<shell::WebView>> WindowShell::create_webview(shell::Window& window, shell::WebViewSpec spec) {
+  // The apartment comes before anything that may use COM here (the runtime, the shell's link opening).
+  if (auto entered = enter_com_apartment(); !entered)
+    return fail("failed to create webview: " + entered.error().message);
   if (!runtime_available_) {
     show_missing_runtime_dialog(missing_runtime_download_url());
     return fail("Could not find the webview runtime, make sure it is installed");
   }
-  (void)window;
-  (void)spec;
-  return fail("failed to create webview: WebView2 error: this build has no WebView2 web view yet");
+  auto* main_window = dynamic_cast<MainWindow*>(&window);
+  if (!main_window || !main_window->handle()) return fail("failed to create webview: the window no longer exists");
+  main_window->set_event_handler(spec.on_event);
+  const webview2::WebViewHost host{main_window->handle(), main_window->label(),
+                                   [loop = loop_.get()](shell::Task task) { loop->post(std::move(task)); }};
+  return webview2::create_webview(host, std::move(spec));
 }
 
 }  // namespace nolva::windows

@@ -26,6 +26,7 @@ class WindowShell final : public shell::WindowShell {
 
  private:
   void forget_destroyed_windows();
+  Expected<void> enter_com_apartment();
 
   std::unique_ptr<EventLoop> loop_;
   bool runtime_available_ = false;

@@ -2,9 +2,9 @@
 // Windows process keeps only the low byte, which cannot tell a fail-fast ending (0xC0000409) from exit(9).
 //
 //   launch_probe run <program> [arguments...]     {"exit_code":N,"hex":"0x..."}
-//   launch_probe time-to-window <runs> <class> <program> [arguments...]
-//       starts the program <runs> times, measures from process creation until a visible top-level window of
-//       that class exists, ends the program, and prints {"milliseconds":[...]}
+//   launch_probe time-to-window <runs> <class>=<program>...
+//       starts each program <runs> times, alternating, measures from process creation until a visible top-level
+//       window of its class exists, ends the program, and prints {"milliseconds":[[first program's...],...]}
 //
 // The child inherits the standard handles, so its standard error reaches whoever started the probe.
 
@@ -88,36 +88,57 @@ int run(int argc, wchar_t** argv) {
   return 0;
 }
 
-int time_to_window(int argc, wchar_t** argv) {
-  if (argc < 5) return 2;
-  const int runs = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
-  std::string times;
+// One measurement: from process creation until a visible top-level window of the class exists; then the
+// program is ended. Returns milliseconds, or a negative number when no window appeared.
+double measure_once(const std::wstring& window_class, wchar_t* program) {
   LARGE_INTEGER frequency{};
   QueryPerformanceFrequency(&frequency);
-  for (int i = 0; i < runs; ++i) {
-    LARGE_INTEGER before{};
-    QueryPerformanceCounter(&before);
-    PROCESS_INFORMATION process{};
-    if (!start(argc, argv, 4, process)) return 2;
-    WindowSearch search{process.dwProcessId, argv[3], false};
-    while (!search.found) {
-      EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
-      if (!search.found && WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
-    }
-    LARGE_INTEGER after{};
-    QueryPerformanceCounter(&after);
-    TerminateProcess(process.hProcess, 0);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (!search.found) return 1;
-    char buffer[32];
-    std::snprintf(
-        buffer, sizeof buffer, "%s%.2f", times.empty() ? "" : ",",
-        1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) / static_cast<double>(frequency.QuadPart));
-    times += buffer;
+  LARGE_INTEGER before{};
+  QueryPerformanceCounter(&before);
+  PROCESS_INFORMATION process{};
+  wchar_t* argv[] = {program};
+  if (!start(1, argv, 0, process)) return -1;
+  WindowSearch search{process.dwProcessId, window_class.c_str(), false};
+  while (!search.found) {
+    EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
+    if (!search.found && WaitForSingleObject(process.hProcess, 1) == WAIT_OBJECT_0) break;
   }
-  std::printf("{\"milliseconds\":[%s]}\n", times.c_str());
+  LARGE_INTEGER after{};
+  QueryPerformanceCounter(&after);
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (!search.found) return -1;
+  return 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Programs given as <class>=<program>; the rounds alternate between them, so a machine that gets busier or
+// quieter meanwhile affects all of them alike.
+int time_to_window(int argc, wchar_t** argv) {
+  const int runs = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+  std::vector<std::wstring> classes;
+  std::vector<std::wstring> programs;
+  for (int i = 3; i < argc; ++i) {
+    const std::wstring pair = argv[i];
+    const auto equals = pair.find(L'=');
+    if (equals == std::wstring::npos) return 2;
+    classes.push_back(pair.substr(0, equals));
+    programs.push_back(pair.substr(equals + 1));
+  }
+  std::vector<std::string> times(programs.size());
+  for (int round = 0; round < runs; ++round) {
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+      const double ms = measure_once(classes[p], programs[p].data());
+      if (ms < 0) return 1;
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%s%.2f", times[p].empty() ? "" : ",", ms);
+      times[p] += buffer;
+    }
+  }
+  std::printf("{\"milliseconds\":[");
+  for (std::size_t p = 0; p < programs.size(); ++p) std::printf("%s[%s]", p ? "," : "", times[p].c_str());
+  std::printf("]}\n");
   return 0;
 }
 
@@ -125,7 +146,7 @@ int time_to_window(int argc, wchar_t** argv) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc >= 3 && std::wcscmp(argv[1], L"run") == 0) return run(argc, argv);
-  if (argc >= 5 && std::wcscmp(argv[1], L"time-to-window") == 0) return time_to_window(argc, argv);
-  std::fprintf(stderr, "usage: launch_probe run <program> [args...] | time-to-window <runs> <class> <program>\n");
+  if (argc >= 4 && std::wcscmp(argv[1], L"time-to-window") == 0) return time_to_window(argc, argv);
+  std::fprintf(stderr, "usage: launch_probe run <program> [args...] | time-to-window <runs> <class>=<program>...\n");
   return 2;
 }
