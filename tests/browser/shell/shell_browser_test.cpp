@@ -70,7 +70,8 @@ shell::SchemeRegistration html_scheme(std::string name, std::string html) {
 }
 
 const char* const kOrderPage = R"(<!doctype html><html><head><script>
-  window.atFirstInline = {order: (window.order || []).slice(), webview: typeof window.chrome?.webview?.postMessage};
+  window.atFirstInline = {order: (window.order || []).slice(), webview: typeof window.chrome?.webview?.postMessage,
+                          binding: typeof window.__nolvaShellChannel};
 </script></head><body>dashboard</body></html>)";
 
 TEST_F(BrowserTest, DocumentScriptsRunBeforeThePageInEveryFrameAndAgainAfterReload) {
@@ -86,7 +87,8 @@ TEST_F(BrowserTest, DocumentScriptsRunBeforeThePageInEveryFrameAndAgainAfterRelo
       recorder.add_message(source, text);
     };
   }));
-  const Json expected = {{"order", {"ipc", "first", "second"}}, {"webview", "function"}};
+  // The raw binding stays the shell's own: pages only see chrome.webview.
+  const Json expected = {{"order", {"ipc", "first", "second"}}, {"webview", "function"}, {"binding", "undefined"}};
   EXPECT_EQ(eval("window.atFirstInline"), expected);
 
   const auto reloaded = harness_.load_after([&] { harness_.webview()->evaluate_script("location.reload()"); });
