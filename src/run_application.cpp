@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "host/bridge_installation.hpp"
+#include "host/command_check.hpp"
 #include "platform/system/fatal.hpp"
 #include "src/webview_spec.hpp"
 
@@ -14,17 +16,22 @@ struct OpenWindow {
 };
 
 Expected<OpenWindow> open_window(shell::WindowShell& shell, const ApplicationBuilder& builder,
-                                 const ApplicationContext& context, const config::WindowSettings& settings) {
-  (void)builder;  // the page host installs its scripts from the builder here
+                                 const ApplicationContext& context, const config::WindowSettings& settings,
+                                 const std::shared_ptr<host::PageBridge>& bridge) {
   auto window = shell.create_window(settings, context.default_window_icon);
   if (!window) return fail("runtime error: " + window.error().message);
 
   shell::WebViewSpec spec = base_webview_spec(context.settings, settings);
+  if (auto installed = host::install_page_bridge(spec, settings.label, builder.bridge_scripts(), bridge); !installed) {
+    (*window)->destroy();
+    return fail("runtime error: " + installed.error().message);
+  }
   auto webview = shell.create_webview(**window, std::move(spec));
   if (!webview) {
     (*window)->destroy();
     return fail("runtime error: " + webview.error().message);
   }
+  host::attach_to_bridge(*bridge, *webview);
   return OpenWindow{std::move(*window), std::move(*webview)};
 }
 
@@ -35,10 +42,14 @@ Expected<void> run_application(shell::WindowShell& shell, ApplicationBuilder bui
   // Builder, context and the open windows live in this frame for the whole run: the loop never comes back here
   // while it runs.
   std::vector<OpenWindow> open_windows;
+  // One bridge for all web views: it holds the host-wide channel data queue.
+  const auto bridge = std::make_shared<host::PageBridge>(
+      [&builder](std::string_view candidate) { return builder.bridge_key().matches(candidate); },
+      host::check_with(context->command_authority));
   return shell.run([&](shell::EventLoop&) {
     for (const auto& settings : context->settings.windows) {
       if (!settings.create_at_startup) continue;
-      auto opened = open_window(shell, builder, *context, settings);
+      auto opened = open_window(shell, builder, *context, settings, bridge);
       if (!opened) system::fatal("Failed to setup app: " + opened.error().message);
       open_windows.push_back(std::move(*opened));
     }
