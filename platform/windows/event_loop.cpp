@@ -1,6 +1,7 @@
 #include "platform/windows/event_loop.hpp"
 
 namespace nolva::windows {
+
 namespace {
 
 constexpr UINT kRunTasks = WM_APP + 1;
@@ -86,7 +87,7 @@ void EventLoop::run_posted_tasks() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    task();
+    run_guarded(task);
   }
 }
 

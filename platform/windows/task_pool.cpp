@@ -1,6 +1,23 @@
 #include "platform/windows/task_pool.hpp"
 
+#include <exception>
+#include <string>
+
+#include "platform/system/fatal.hpp"
+
 namespace nolva::windows {
+
+void run_guarded(shell::Task& task) noexcept {
+  // Tasks run inside the window procedure or on pool threads; an exception must not unwind through the system's
+  // code. One that escapes is a fault of the program, and the program ends the way it ends for faults.
+  try {
+    task();
+  } catch (const std::exception& error) {
+    system::fatal(std::string("a task ended with an exception: ") + error.what());
+  } catch (...) {
+    system::fatal("a task ended with an exception");
+  }
+}
 
 TaskPool::TaskPool(unsigned workers) {
   workers_.reserve(workers);
@@ -32,7 +49,7 @@ void TaskPool::work(std::stop_token stop) {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
-    task();
+    run_guarded(task);
   }
 }
 

@@ -10,6 +10,9 @@
 
 namespace nolva::windows {
 
+// Runs a task; an exception escaping it ends the program through the fatal path.
+void run_guarded(shell::Task& task) noexcept;
+
 // A few worker threads that run tasks in submission order as they become free. Stopping lets running tasks end
 // and drops the ones not started.
 class TaskPool {

@@ -305,22 +305,15 @@ def case_tasks(wine, args, probe, launcher):
 
 
 def case_startup_time(wine, args, probe, launcher):
-    runs = 15
-    results = {}
-    # One warm-up run each, so both meet a running wineserver and cached libraries.
-    for name, program, window_class in (("nolva", args.program, "NolvaWindow"), ("bare", args.bare, "BareWindow")):
-        code, out = wine.run(launcher, "time-to-window", 1, window_class, program, timeout=300)
-        check(code == 0, "%s showed no window" % name)
-    for name, program, window_class in (("nolva", args.program, "NolvaWindow"), ("bare", args.bare, "BareWindow")):
-        code, out = wine.run(launcher, "time-to-window", runs, window_class, program, timeout=600)
-        check(code == 0, "%s showed no window" % name)
-        results[name] = statistics.median(json.loads(out)["milliseconds"])
-    ratio = results["nolva"] / results["bare"]
-    print(
-        json.dumps(
-            {"nolva_ms": results["nolva"], "bare_ms": results["bare"], "ratio": round(ratio, 3), "runs": runs}
-        )
-    )
+    runs = 21
+    programs = ("NolvaWindow=" + args.program, "BareWindow=" + args.bare)
+    # A warm-up round, so both meet a running wineserver and cached libraries; then alternating rounds.
+    code, _ = wine.run(launcher, "time-to-window", 1, *programs, timeout=300)
+    check(code == 0, "a program showed no window")
+    code, out = wine.run(launcher, "time-to-window", runs, *programs, timeout=900)
+    check(code == 0, "a program showed no window")
+    nolva, bare = (statistics.median(times) for times in json.loads(out)["milliseconds"])
+    print(json.dumps({"nolva_ms": nolva, "bare_ms": bare, "ratio": round(nolva / bare, 3), "runs": runs}))
 
 
 CASES = {
