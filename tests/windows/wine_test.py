@@ -10,8 +10,11 @@ Cases:
     window <program> --client WxH        geometry, title, icons and minimum size of the main window
     close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
     tasks <shell_driver.exe>             posted tasks run in order; exit from a pool thread ends with its code
-    startup-time <program> <bare.exe>    median time from process start to a shown window, against the bare
-                                         window program (reported, the goal is not enforced here)
+    startup-time <program> <bare.exe>    median time from process start to a shown window, alternating with
+                                         the bare window program; a measurement, not a test, run by hand:
+        tests/windows/wine_test.py --build-dir build/windows --probe build/windows/tests/windows/window_probe.exe \
+            --launcher build/windows/tests/windows/launch_probe.exe startup-time build/windows/nolva.exe \
+            build/windows/tests/windows/bare_window.exe
 
 Every DPI setting has its own Wine prefix in the build folder, created once: wineboot, then
 HKCU\\Software\\Wine\\X11 Driver Managed=N (Wine draws the frame itself, so closing takes milliseconds) and, for
