@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "host/json_reading.hpp"
 #include "platform/shell/web_request.hpp"
 #include "platform/url/url.hpp"
 
@@ -43,9 +44,7 @@ struct InvokeResponse {
 
   [[nodiscard]] static InvokeResponse success(InvokeBody body) { return {true, std::move(body)}; }
   // An error whose value is a text; the page's promise is rejected with it.
-  [[nodiscard]] static InvokeResponse error_text(std::string_view text) {
-    return {false, JsonText{nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)}};
-  }
+  [[nodiscard]] static InvokeResponse error_text(std::string_view text) { return {false, JsonText{json_string(text)}}; }
 };
 
 }  // namespace nolva::host

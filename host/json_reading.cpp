@@ -20,6 +20,30 @@ Expected<nlohmann::json> read_json_body(const shell::Bytes& body) {
   return parse_json(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
 }
 
+std::string json_string(std::string_view text) {
+  // Refusal texts are plain ASCII almost always; write those directly and leave the rest to the library.
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return to_json_text(nlohmann::json(text));
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
 std::string to_json_text(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -17,6 +17,9 @@ Expected<nlohmann::json> parse_json(std::string_view text);
 // A request body: an empty body is the empty object.
 Expected<nlohmann::json> read_json_body(const shell::Bytes& body);
 
+// Text as a JSON string literal; bytes that are not UTF-8 become replacement characters.
+[[nodiscard]] std::string json_string(std::string_view text);
+
 // The value as JSON text; strings that are not valid UTF-8 get replacement characters rather than failing.
 [[nodiscard]] std::string to_json_text(const nlohmann::json& value);
 

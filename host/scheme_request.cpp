@@ -107,6 +107,7 @@ SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const
     return SchemeRefusal{"content type " + *content_type + " is not implemented"};
   }
 
+  out.headers.reserve(request.headers.size());
   for (const auto& header : request.headers) {
     if (!same_header_name(header.name, kKeyHeader)) out.headers.push_back(header);
   }

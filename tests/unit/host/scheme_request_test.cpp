@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/header_value.hpp"
+#include "host/json_reading.hpp"
 
 namespace nolva::host {
 namespace {
@@ -162,6 +163,20 @@ TEST(HeaderValue, NumbersAndVisibleAscii) {
   EXPECT_FALSE(is_visible_ascii("a\x7f"));
   EXPECT_FALSE(is_visible_ascii("\xc3\xa9"));
   EXPECT_FALSE(is_visible_ascii("\r"));
+}
+
+}  // namespace
+}  // namespace nolva::host
+
+namespace nolva::host {
+namespace {
+
+TEST(JsonString, QuotesAnyText) {
+  for (std::string_view text : {"Command x not allowed by ACL", "a\"b\\c\n\x01\x7f", "caf\xc3\xa9 \xe2\x9c\x93", ""}) {
+    EXPECT_EQ(nlohmann::json::parse(json_string(text)), nlohmann::json(text)) << text;
+  }
+  EXPECT_EQ(json_string("q\"\\\t"), R"("q\"\\\u0009")");
+  EXPECT_EQ(json_string("a\xff"), "\"a\xEF\xBF\xBD\"");
 }
 
 }  // namespace
