@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "assets/local_scheme.hpp"
+#include "assets/webview_origin.hpp"
 #include "host/bridge_installation.hpp"
 #include "host/command_check.hpp"
 #include "platform/system/fatal.hpp"
@@ -15,7 +17,7 @@ struct OpenWindow {
   std::shared_ptr<shell::WebView> webview;
 };
 
-Expected<OpenWindow> open_window(shell::WindowShell& shell, const ApplicationBuilder& builder,
+Expected<OpenWindow> open_window(shell::WindowShell& shell, shell::EventLoop& loop, const ApplicationBuilder& builder,
                                  const ApplicationContext& context, const config::WindowSettings& settings,
                                  const std::shared_ptr<host::PageBridge>& bridge) {
   auto window = shell.create_window(settings, context.default_window_icon);
@@ -26,6 +28,14 @@ Expected<OpenWindow> open_window(shell::WindowShell& shell, const ApplicationBui
     (*window)->destroy();
     return fail("runtime error: " + installed.error().message);
   }
+  auto origin = assets::webview_origin(spec.start_url, spec.secure_local_scheme);
+  if (!origin) {
+    (*window)->destroy();
+    return fail("runtime error: " + origin.error().message);
+  }
+  // The context outlives every web view, so the scheme borrows its table instead of sharing ownership.
+  std::shared_ptr<const assets::AssetTable> assets(std::shared_ptr<void>{}, &context.asset_table);
+  spec.schemes.push_back(assets::local_scheme_registration(loop, std::move(assets), std::move(*origin)));
   auto webview = shell.create_webview(**window, std::move(spec));
   if (!webview) {
     (*window)->destroy();
@@ -46,10 +56,10 @@ Expected<void> run_application(shell::WindowShell& shell, ApplicationBuilder bui
   const auto bridge = std::make_shared<host::PageBridge>(
       [&builder](std::string_view candidate) { return builder.bridge_key().matches(candidate); },
       host::check_with(context->command_authority));
-  return shell.run([&](shell::EventLoop&) {
+  return shell.run([&](shell::EventLoop& loop) {
     for (const auto& settings : context->settings.windows) {
       if (!settings.create_at_startup) continue;
-      auto opened = open_window(shell, builder, *context, settings, bridge);
+      auto opened = open_window(shell, loop, builder, *context, settings, bridge);
       if (!opened) system::fatal("Failed to setup app: " + opened.error().message);
       open_windows.push_back(std::move(*opened));
     }
