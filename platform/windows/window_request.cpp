@@ -1,5 +1,6 @@
 #include "platform/windows/window_request.hpp"
 
+#include "config/build_options.hpp"
 #include "config/window_settings.hpp"
 
 namespace nolva::windows {
@@ -18,6 +19,6 @@ WindowRequest window_request_from(const config::WindowSettings& settings) {
   return request;
 }
 
-std::string_view missing_runtime_download_url() { return NOLVA_RUNTIME_DOWNLOAD_URL; }
+std::string_view missing_runtime_download_url() { return config::kBuildOptions.runtime_download_url; }
 
 }  // namespace nolva::windows
