@@ -7,6 +7,16 @@
 
 namespace nolva::chromium {
 
+namespace {
+// A buffer that once held a very large message (a request body of many MiB travels as one message) gives its
+// memory back once it is empty again, instead of keeping it for the rest of the run.
+constexpr std::size_t kKeptBufferCapacity = 1 << 20;
+
+void release_if_oversized(std::string& buffer) {
+  if (buffer.capacity() > kKeptBufferCapacity && buffer.size() < kKeptBufferCapacity) buffer.shrink_to_fit();
+}
+}  // namespace
+
 DevToolsConnection::DevToolsConnection(PollEventLoop& loop, int to_browser, int from_browser, EventSink on_event,
                                        std::function<void()> on_closed)
     : loop_(loop),
@@ -52,6 +62,7 @@ void DevToolsConnection::flush() {
     outgoing_offset_ += static_cast<std::size_t>(written);
   }
   outgoing_.clear();
+  release_if_oversized(outgoing_);
   outgoing_offset_ = 0;
   loop_.set_events(to_browser_, 0);
 }
@@ -85,6 +96,7 @@ void DevToolsConnection::on_readable() {
       start = end + 1;
     }
     incoming_.erase(0, start);
+    release_if_oversized(incoming_);
   }
 }
 
