@@ -1,0 +1,129 @@
+#pragma once
+
+// The dashboard page in headless Chromium with the bridge and the local page scheme wired as the product wires
+// them: this run's key and scripts, the page bridge on the real permission check, the embedded asset table behind
+// the local scheme on a task pool. Every exchange of both schemes is counted on its way through, so a test can
+// tell that each request was answered exactly once.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_table.hpp"
+#include "host/bridge_key.hpp"
+#include "host/page_bridge.hpp"
+#include "permissions/command_authority.hpp"
+#include "platform/chromium/task_pool.hpp"
+#include "tests/browser/harness/browser_test.hpp"
+
+namespace nolva::browser_test {
+
+// The harness builds the web view before the shell's loop exists; the local scheme handler only ever spawns its
+// answers, so it gets a pool of the shell's own kind.
+class SpawnOnlyLoop final : public shell::EventLoop {
+ public:
+  void post(shell::Task task) override { task(); }
+  void spawn(shell::Task task) override { pool_.submit(std::move(task)); }
+  void exit(int) override {}
+  void stop() { pool_.stop(); }
+
+ private:
+  chromium::TaskPool pool_{2};
+};
+
+// Requests and answers of one scheme.
+struct SchemeCounts {
+  std::atomic<std::size_t> requests{0};
+  std::atomic<std::size_t> answers{0};
+  std::atomic<std::size_t> posts{0};
+  std::atomic<std::size_t> largest_body{0};  // bytes, of the largest request body that reached the handler
+};
+
+// The resident set size of this process (the host side: the harness, the bridge and the shell's loop), in KiB.
+[[nodiscard]] std::size_t resident_kib();
+
+struct MemorySnapshot {
+  std::size_t resident_kib = 0;
+  std::size_t heap_in_use_kib = 0;  // what the program's allocations hold, whatever the allocator keeps cached
+};
+// Hands freed heap back to the system first, so that what is left is memory the program still holds (and what
+// the allocator keeps anyway: a thread's heap keeps its top part once huge blocks have raised its thresholds).
+[[nodiscard]] MemorySnapshot memory_snapshot();
+// Whether a sanitizer's own bookkeeping (quarantine, shadow memory) makes resident memory meaningless.
+[[nodiscard]] bool memory_is_instrumented();
+
+// Samples this process's resident memory from its construction until stop(), which returns the peak.
+class PeakSampler {
+ public:
+  PeakSampler();
+  std::size_t stop();
+
+ private:
+  std::atomic<std::size_t> peak_{0};
+  std::jthread thread_;
+};
+
+// What the program may still hold after a burst, beyond its baseline: buffers that grow with the largest burst and
+// are kept for the next one.
+inline constexpr std::size_t kHeapToleranceKib = 2 * 1024;
+// Resident memory may stay up a little more, by what the allocator keeps cached.
+inline constexpr std::size_t kResidentToleranceKib = 4 * 1024;
+
+struct ProductBridgeOptions {
+  // Test-only user data folder (kept after the run); default: a fresh one the harness removes.
+  std::optional<std::filesystem::path> user_data_dir;
+  // Holds back the bridge's web messages while it returns true (a slow delivery); see release_held_messages.
+  std::function<bool()> hold_messages;
+  // Holds back the answers of the request scheme while it returns true; see release_held_answers.
+  std::function<bool()> hold_answers;
+};
+
+class ProductBridgeTest : public BrowserTest {
+ protected:
+  ProductBridgeTest();
+  void TearDown() override;
+
+  // Use as ASSERT_NO_FATAL_FAILURE(start_product(...)).
+  void start_product(DashboardSite site, ProductBridgeOptions options = {});
+
+  // Hands the held web messages to the bridge (returns their texts) / the held answers to the shell (returns how
+  // many).
+  std::vector<std::string> release_held_messages();
+  std::size_t release_held_answers();
+
+  // Polls the page until the expression is truthy; fails the test after the timeout.
+  void wait_until(const std::string& expression, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // Evaluates with a long timeout; fails the test on an evaluation error.
+  Json eval_long(const std::string& script, std::chrono::milliseconds timeout = std::chrono::minutes(5));
+
+  // Prints the figures ("[ memory ] <what>: ...") and checks that the heap in use and resident memory are back
+  // within their tolerances of the baseline; skipped under the sanitizers, whose quarantine keeps freed memory on
+  // purpose.
+  void check_memory(const std::string& what, MemorySnapshot baseline, std::size_t peak_kib,
+                    std::size_t resident_tolerance_kib = kResidentToleranceKib);
+
+  [[nodiscard]] std::string key_text() const { return std::string(key_.text_for_page_scripts()); }
+
+  host::BridgeKey key_;
+  permissions::CommandAuthority authority_;
+  std::shared_ptr<const assets::AssetTable> assets_;
+  std::shared_ptr<host::PageBridge> bridge_;
+  SpawnOnlyLoop loop_;
+  SchemeCounts ipc_;
+  SchemeCounts local_;
+  std::atomic<std::size_t> messages_{0};
+
+ private:
+  struct Held;
+  std::shared_ptr<Held> held_;
+};
+
+// A page script that records every console warning and error of the document in window.__console, installed by
+// the page itself so that it also records what happens after a reload.
+extern const char* const kConsoleRecorder;
+
+}  // namespace nolva::browser_test
