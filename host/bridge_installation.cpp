@@ -2,20 +2,20 @@
 
 namespace nolva::host {
 
-Expected<void> install_page_bridge(shell::WebViewSpec& spec, std::string_view window_label,
+Expected<void> install_page_bridge(shell::WebViewSpec& view_spec, std::string_view window_label,
                                    const BridgeScripts& scripts, const std::shared_ptr<PageBridge>& bridge) {
-  auto init_scripts = scripts.init_scripts(window_label, spec.label);
+  auto init_scripts = scripts.init_scripts(window_label, view_spec.label);
   if (!init_scripts) return Unexpected(std::move(init_scripts).error());
-  spec.init_scripts.insert(spec.init_scripts.begin(), init_scripts->begin(), init_scripts->end());
-  spec.ipc_script = scripts.ipc_script();
-  spec.on_message = [bridge](const shell::WebViewRef& webview, const std::string& source_url,
+  view_spec.init_scripts.insert(view_spec.init_scripts.begin(), init_scripts->begin(), init_scripts->end());
+  view_spec.ipc_script = scripts.ipc_script();
+  view_spec.on_message = [bridge](const shell::WebViewRef& webview, const std::string& source_url,
                              const std::string& message) { bridge->handle_message(webview, source_url, message); };
-  spec.schemes.push_back(
+  view_spec.schemes.push_back(
       {std::string(kRequestSchemeName),
        [bridge](const shell::WebViewRef& webview, shell::WebRequest request, shell::Responder respond) {
          bridge->handle_scheme_request(webview, request, std::move(respond));
        }});
-  spec.on_event = [bridge](const std::string& name, const std::string& json_payload) {
+  view_spec.on_event = [bridge](const std::string& name, const std::string& json_payload) {
     // The shell names its own events; one it reports wrongly is not worth stopping for.
     (void)bridge->events().emit(name, json_payload);
   };

@@ -14,10 +14,10 @@ namespace nolva::host {
 
 inline constexpr std::string_view kRequestSchemeName = "ipc";
 
-// Fills `spec` for the web view `spec.label` in the window `window_label`. The bridge scripts go ahead of any
-// init scripts already in the spec; other schemes (the local page scheme) may be added before or after. Once the
+// Fills `view_spec` for the web view `view_spec.label` in the window `window_label`. The bridge scripts go ahead of any
+// init scripts already in the view_spec; other schemes (the local page scheme) may be added before or after. Once the
 // shell has created the web view, hand it to `attach_to_bridge` so emitted events reach its pages.
-Expected<void> install_page_bridge(shell::WebViewSpec& spec, std::string_view window_label,
+Expected<void> install_page_bridge(shell::WebViewSpec& view_spec, std::string_view window_label,
                                    const BridgeScripts& scripts, const std::shared_ptr<PageBridge>& bridge);
 
 void attach_to_bridge(PageBridge& bridge, const std::shared_ptr<shell::WebView>& webview);

@@ -23,20 +23,20 @@ Expected<OpenWindow> open_window(shell::WindowShell& shell, shell::EventLoop& lo
   auto window = shell.create_window(settings, context.default_window_icon);
   if (!window) return fail("runtime error: " + window.error().message);
 
-  shell::WebViewSpec spec = base_webview_spec(context.settings, settings);
-  if (auto installed = host::install_page_bridge(spec, settings.label, builder.bridge_scripts(), bridge); !installed) {
+  shell::WebViewSpec view_spec = base_webview_spec(context.settings, settings);
+  if (auto installed = host::install_page_bridge(view_spec, settings.label, builder.bridge_scripts(), bridge); !installed) {
     (*window)->destroy();
     return fail("runtime error: " + installed.error().message);
   }
-  auto origin = assets::webview_origin(spec.start_url, spec.secure_local_scheme);
+  auto origin = assets::webview_origin(view_spec.start_url, view_spec.secure_local_scheme);
   if (!origin) {
     (*window)->destroy();
     return fail("runtime error: " + origin.error().message);
   }
   // The context outlives every web view, so the scheme borrows its table instead of sharing ownership.
   std::shared_ptr<const assets::AssetTable> assets(std::shared_ptr<void>{}, &context.asset_table);
-  spec.schemes.push_back(assets::local_scheme_registration(loop, std::move(assets), std::move(*origin)));
-  auto webview = shell.create_webview(**window, std::move(spec));
+  view_spec.schemes.push_back(assets::local_scheme_registration(loop, std::move(assets), std::move(*origin)));
+  auto webview = shell.create_webview(**window, std::move(view_spec));
   if (!webview) {
     (*window)->destroy();
     return fail("runtime error: " + webview.error().message);

@@ -18,18 +18,18 @@ std::string start_url_of(const config::WindowSettings& window) {
 
 shell::WebViewSpec base_webview_spec(const config::ApplicationSettings& settings,
                                      const config::WindowSettings& window) {
-  shell::WebViewSpec spec;
-  spec.label = window.label;
-  spec.start_url = start_url_of(window);
-  spec.app_identifier = settings.identifier;
-  spec.secure_local_scheme = window.secure_local_scheme;
-  spec.dark_theme = window.theme == config::Theme::dark;
-  spec.zoom_control = window.zoom_hotkeys_enabled;
+  shell::WebViewSpec view_spec;
+  view_spec.label = window.label;
+  view_spec.start_url = start_url_of(window);
+  view_spec.app_identifier = settings.identifier;
+  view_spec.secure_local_scheme = window.secure_local_scheme;
+  view_spec.dark_theme = window.theme == config::Theme::dark;
+  view_spec.zoom_control = window.zoom_hotkeys_enabled;
   // No developer tools unless the settings ask for them: there is no way to open them in the product.
-  spec.devtools = window.devtools.value_or(false);
-  spec.general_autofill = window.general_autofill;
-  spec.file_drop_handled_by_host = window.file_drop_handled_by_host;
-  return spec;
+  view_spec.devtools = window.devtools.value_or(false);
+  view_spec.general_autofill = window.general_autofill;
+  view_spec.file_drop_handled_by_host = window.file_drop_handled_by_host;
+  return view_spec;
 }
 
 }  // namespace nolva::startup

@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   BrowserHarness harness;
   HarnessOptions options;
   options.site = serve_page("<!doctype html><title>benchmark</title>");
-  options.customise = [&](shell::WebViewSpec& spec) {
-    spec.schemes.push_back(
+  options.customise = [&](shell::WebViewSpec& view_spec) {
+    view_spec.schemes.push_back(
         {"ipc", [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
            shell::Headers headers{{"Access-Control-Allow-Origin", "*"}, {"Content-Type", "text/plain"}};
            if (request.method == "OPTIONS") {

@@ -52,9 +52,9 @@ int run(int round_trips) {
   nolva::browser_test::HarnessOptions options;
   options.site = nolva::browser_test::serve_page("<!doctype html><title>bench</title>");
   bool installed = false;
-  options.customise = [&](shell::WebViewSpec& spec) {
-    installed = static_cast<bool>(host::install_page_bridge(spec, "main", *scripts, bridge));
-    spec.schemes.push_back({"floor", floor});
+  options.customise = [&](shell::WebViewSpec& view_spec) {
+    installed = static_cast<bool>(host::install_page_bridge(view_spec, "main", *scripts, bridge));
+    view_spec.schemes.push_back({"floor", floor});
   };
   if (auto started = harness.start(std::move(options)); !started || !installed) {
     return std::fprintf(stderr, "start: %s\n", started ? "bridge not installed" : started.error().message.c_str()), 1;

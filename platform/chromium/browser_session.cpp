@@ -46,8 +46,8 @@ std::shared_ptr<BrowserSession> BrowserSession::start(PollEventLoop& loop, Brows
 
 BrowserSession::BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview)
     : loop_(loop), process_(std::move(process)), config_(std::move(config)), webview_(std::move(webview)) {
-  for (const auto& scheme : config_.spec.schemes) {
-    routes_.push_back({web_prefix(scheme.name, config_.spec.secure_local_scheme), scheme.name, scheme.handler});
+  for (const auto& scheme : config_.view_spec.schemes) {
+    routes_.push_back({web_prefix(scheme.name, config_.view_spec.secure_local_scheme), scheme.name, scheme.handler});
   }
   for (const auto& route : config_.extra_routes) routes_.push_back({route.prefix, {}, route.handler});
 }
@@ -157,14 +157,14 @@ void BrowserSession::on_attached(const Json& params, const std::string& parent) 
 // Developer tools have no off switch in Chromium: a window of them that opens anyway (the context menu's
 // Inspect) is closed as soon as it appears.
 void BrowserSession::on_target_created(const Json& info) {
-  if (config_.spec.devtools) return;
+  if (config_.view_spec.devtools) return;
   if (info.value("url", std::string()).starts_with("devtools://")) {
     connection_->send("Target.closeTarget", {{"targetId", info.value("targetId", std::string())}});
   }
 }
 
 void BrowserSession::configure_document(const std::string& session, bool main) {
-  const auto& spec = config_.spec;
+  const auto& view_spec = config_.view_spec;
   // The binding first: the first document script takes it for window.chrome.webview.
   connection_->send("Runtime.addBinding", {{"name", kShellBinding}}, session);
   connection_->send("Page.enable", Json::object(), session);
@@ -172,10 +172,10 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
   auto add_script = [&](const std::string& source) {
     if (!source.empty()) connection_->send("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, session);
   };
-  add_script(shell_script({.block_zoom = !spec.zoom_control, .block_devtools_keys = !spec.devtools}));
-  add_script(spec.ipc_script);
-  for (const auto& script : spec.init_scripts) add_script(script);
-  if (spec.dark_theme) connection_->send("Emulation.setEmulatedMedia", dark_media(), session);
+  add_script(shell_script({.block_zoom = !view_spec.zoom_control, .block_devtools_keys = !view_spec.devtools}));
+  add_script(view_spec.ipc_script);
+  for (const auto& script : view_spec.init_scripts) add_script(script);
+  if (view_spec.dark_theme) connection_->send("Emulation.setEmulatedMedia", dark_media(), session);
   connection_->send("Target.setAutoAttach", auto_attach(), session);
 
   if (main && !config_.headless) {
@@ -200,7 +200,7 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
 void BrowserSession::maybe_navigate() {
   if (navigated_ || !fetch_ready_ || !main_configured_ || main_closed_) return;
   navigated_ = true;
-  connection_->send("Page.navigate", {{"url", config_.spec.start_url}}, main_session_);
+  connection_->send("Page.navigate", {{"url", config_.view_spec.start_url}}, main_session_);
 }
 
 void BrowserSession::on_detached(const std::string& session, const std::string& target) {
@@ -306,9 +306,9 @@ void BrowserSession::on_binding_called(const Json& params, const std::string& se
   const auto parsed = parse_binding_payload(payload);
   switch (parsed.kind) {
     case BindingKind::message: {
-      if (!config_.spec.on_message) return;
+      if (!config_.view_spec.on_message) return;
       const auto source = frames_.address_of(session, params.value("executionContextId", 0));
-      config_.spec.on_message(webview_, source.value_or(std::string()), std::string(parsed.text));
+      config_.view_spec.on_message(webview_, source.value_or(std::string()), std::string(parsed.text));
       return;
     }
     case BindingKind::focus:
@@ -381,7 +381,7 @@ void BrowserSession::poll_window_bounds() {
 }
 
 void BrowserSession::emit(const std::string& name, const Json& payload) {
-  if (config_.spec.on_event) config_.spec.on_event(name, payload.dump());
+  if (config_.view_spec.on_event) config_.view_spec.on_event(name, payload.dump());
 }
 
 void BrowserSession::evaluate(std::string script, EvaluationResult on_result) {

@@ -31,7 +31,7 @@ using EvaluationResult = std::function<void(Expected<Json> value)>;
 class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
  public:
   struct Config {
-    shell::WebViewSpec spec;
+    shell::WebViewSpec view_spec;
     std::vector<ExtraRoute> extra_routes;
     bool headless = true;
     int width = 1240;

@@ -102,7 +102,7 @@ Expected<std::shared_ptr<shell::Window>> ChromiumShell::create_window(const conf
 }
 
 Expected<std::shared_ptr<shell::WebView>> ChromiumShell::create_webview(shell::Window& window,
-                                                                        shell::WebViewSpec spec) {
+                                                                        shell::WebViewSpec view_spec) {
   if (!browser_path_) return fail(kRuntimeMissing);
   auto* chromium_window = dynamic_cast<ChromiumWindow*>(&window);
   if (!chromium_window || !loop_) return fail("failed to create webview: the window does not belong to this shell");
@@ -113,21 +113,21 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::create_webview(shell::W
   launch.headless = options_.headless.value_or(!display_available());
   if (options_.user_data_dir) {
     launch.user_data_dir = *options_.user_data_dir;
-  } else if (auto folder = default_user_data_dir(spec.app_identifier)) {
+  } else if (auto folder = default_user_data_dir(view_spec.app_identifier)) {
     launch.user_data_dir = *folder;
   }  // else Chromium's own default location, as the product does when the known folder is unknown
   launch.window_title = geometry.title;
   launch.width = to_pixels(geometry.width);
   launch.height = to_pixels(geometry.height);
   launch.no_sandbox = ::geteuid() == 0;
-  launch.dark = spec.dark_theme;
+  launch.dark = view_spec.dark_theme;
 
   auto process = BrowserProcess::start({*browser_path_, launch_arguments(launch), options_.browser_output});
   if (!process) return fail("failed to create webview: " + process.error().message);
 
-  auto webview = std::make_shared<ChromiumWebView>(spec.label, window.label(), loop_->queue());
+  auto webview = std::make_shared<ChromiumWebView>(view_spec.label, window.label(), loop_->queue());
   BrowserSession::Config config;
-  config.spec = std::move(spec);
+  config.view_spec = std::move(view_spec);
   config.extra_routes = options_.extra_routes;
   config.headless = launch.headless;
   config.width = launch.width;

@@ -83,7 +83,7 @@ class ChromiumShell final : public shell::WindowShell {
 
   Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
                                                          const config::IconImage& icon) override;
-  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec spec) override;
+  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec view_spec) override;
 
   std::shared_ptr<ChromiumWindow> open_window(WindowGeometry geometry);
   // The browser's process id (also its process group) once a web view exists. Loop thread.

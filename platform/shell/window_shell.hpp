@@ -115,7 +115,7 @@ class WindowShell {
   // Both are called on the loop thread. Their error texts are the shell's ("failed to create window", ...).
   virtual Expected<std::shared_ptr<Window>> create_window(const config::WindowSettings& settings,
                                                           const config::IconImage& icon) = 0;
-  virtual Expected<std::shared_ptr<WebView>> create_webview(Window& window, WebViewSpec spec) = 0;
+  virtual Expected<std::shared_ptr<WebView>> create_webview(Window& window, WebViewSpec view_spec) = 0;
 };
 
 // Implemented once per platform; the build links exactly one.

@@ -82,7 +82,7 @@ std::vector<std::uint8_t> read_all(IStream* stream) {
 
 class WebView2WebView final : public shell::WebView, public std::enable_shared_from_this<WebView2WebView> {
  public:
-  WebView2WebView(WebViewHost host, shell::WebViewSpec spec) : host_(std::move(host)), spec_(std::move(spec)) {}
+  WebView2WebView(WebViewHost host, shell::WebViewSpec view_spec) : host_(std::move(host)), spec_(std::move(view_spec)) {}
   WebView2WebView(const WebView2WebView&) = delete;
   WebView2WebView& operator=(const WebView2WebView&) = delete;
   ~WebView2WebView() override;
@@ -575,10 +575,10 @@ LRESULT CALLBACK WebView2WebView::container_procedure(HWND window, UINT message,
 
 }  // namespace
 
-Expected<std::shared_ptr<shell::WebView>> create_webview(const WebViewHost& host, shell::WebViewSpec spec) {
+Expected<std::shared_ptr<shell::WebView>> create_webview(const WebViewHost& host, shell::WebViewSpec view_spec) {
   try {
     if (!host.parent || !IsWindow(host.parent)) return fail("failed to create webview: no window to host it");
-    auto view = std::make_shared<WebView2WebView>(host, std::move(spec));
+    auto view = std::make_shared<WebView2WebView>(host, std::move(view_spec));
     if (auto started = view->start(); !started) return Unexpected(started.error());
     return std::shared_ptr<shell::WebView>(std::move(view));
   } catch (const std::exception& error) {

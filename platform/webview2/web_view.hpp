@@ -2,12 +2,12 @@
 
 // The WebView2 web view of the Windows window shell.
 //
-//   nolva::webview2::create_webview(host, spec)
+//   nolva::webview2::create_webview(host, view_spec)
 //       Called by the window shell on the window thread (a single-threaded apartment with OLE initialised) for a
 //       top-level window whose client area the web view shall fill. It creates a child container window in
 //       `host.parent`, the runtime environment and the controller, keeping the thread's messages flowing while
-//       it waits for each, applies the settings, installs the handlers, scripts and schemes of `spec`, and
-//       navigates to `spec.start_url`. The container follows the parent's client area when the parent resizes
+//       it waits for each, applies the settings, installs the handlers, scripts and schemes of `view_spec`, and
+//       navigates to `view_spec.start_url`. The container follows the parent's client area when the parent resizes
 //       its child windows; the web view closes with the container (and so with the parent window). A page that
 //       closes itself destroys the container. Errors read "failed to create webview: WebView2 error: ...".
 
@@ -31,6 +31,6 @@ struct WebViewHost {
 };
 
 [[nodiscard]] Expected<std::shared_ptr<shell::WebView>> create_webview(const WebViewHost& host,
-                                                                       shell::WebViewSpec spec);
+                                                                       shell::WebViewSpec view_spec);
 
 }  // namespace nolva::webview2

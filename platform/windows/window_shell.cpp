@@ -72,7 +72,7 @@ Expected<void> WindowShell::enter_com_apartment() {
   return {};
 }
 
-Expected<std::shared_ptr<shell::WebView>> WindowShell::create_webview(shell::Window& window, shell::WebViewSpec spec) {
+Expected<std::shared_ptr<shell::WebView>> WindowShell::create_webview(shell::Window& window, shell::WebViewSpec view_spec) {
   // The apartment comes before anything that may use COM here (the runtime, the shell's link opening).
   if (auto entered = enter_com_apartment(); !entered)
     return fail("failed to create webview: " + entered.error().message);
@@ -82,10 +82,10 @@ Expected<std::shared_ptr<shell::WebView>> WindowShell::create_webview(shell::Win
   }
   auto* main_window = dynamic_cast<MainWindow*>(&window);
   if (!main_window || !main_window->handle()) return fail("failed to create webview: the window no longer exists");
-  main_window->set_event_handler(spec.on_event);
+  main_window->set_event_handler(view_spec.on_event);
   const webview2::WebViewHost host{main_window->handle(), main_window->label(),
                                    [loop = loop_.get()](shell::Task task) { loop->post(std::move(task)); }};
-  return webview2::create_webview(host, std::move(spec));
+  return webview2::create_webview(host, std::move(view_spec));
 }
 
 }  // namespace nolva::windows

@@ -79,8 +79,8 @@ TEST_F(BridgeBrowserTest, DragCommandIsRefusedByTheCheck) {
 }
 
 TEST_F(BridgeBrowserTest, ApplicationCommandRefusedOnTheDashboardAndNotFoundOnALocalPage) {
-  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [](shell::WebViewSpec& spec) {
-    spec.schemes.push_back({"local", [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
+  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [](shell::WebViewSpec& view_spec) {
+    view_spec.schemes.push_back({"local", [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
                               const std::string html = "<!doctype html><title>local</title>";
                               respond({200, {{"Content-Type", "text/html"}}, shell::Bytes(html.begin(), html.end())});
                             }});
@@ -221,8 +221,8 @@ TEST_F(BridgeBrowserTest, RequestsMadeBeforeTheDispatcherExistsWaitAndLeaveInOrd
     }
   </script>)";
   bool delayed = false;
-  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(page), [&](shell::WebViewSpec& spec) {
-    for (auto& script : spec.init_scripts) {
+  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(page), [&](shell::WebViewSpec& view_spec) {
+    for (auto& script : view_spec.init_scripts) {
       const auto at = script.find(define_ipc);
       if (at == std::string::npos) continue;
       script.replace(at, define_ipc.size(), "setTimeout(() => " + define_ipc + ", 400)");

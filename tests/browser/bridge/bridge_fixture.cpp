@@ -68,10 +68,10 @@ void BridgeBrowserTest::start_with_bridge(DashboardSite site, std::function<void
         return check(command, window, webview, page);
       });
   bool installed = false;
-  ASSERT_NO_FATAL_FAILURE(start(std::move(site), [&](shell::WebViewSpec& spec) {
-    installed = static_cast<bool>(host::install_page_bridge(spec, "main", *scripts, bridge_));
+  ASSERT_NO_FATAL_FAILURE(start(std::move(site), [&](shell::WebViewSpec& view_spec) {
+    installed = static_cast<bool>(host::install_page_bridge(view_spec, "main", *scripts, bridge_));
     // Record every exchange of the request scheme and every web message on their way to the bridge.
-    for (auto& scheme : spec.schemes) {
+    for (auto& scheme : view_spec.schemes) {
       if (scheme.name != host::kRequestSchemeName) continue;
       scheme.handler = [this, inner = scheme.handler](const shell::WebViewRef& webview, shell::WebRequest request,
                                                       shell::Responder respond) {
@@ -84,13 +84,13 @@ void BridgeBrowserTest::start_with_bridge(DashboardSite site, std::function<void
               }));
       };
     }
-    spec.on_message = [this, inner = spec.on_message](const shell::WebViewRef& webview, const std::string& source,
+    view_spec.on_message = [this, inner = view_spec.on_message](const shell::WebViewRef& webview, const std::string& source,
                                                       const std::string& text) {
       record_.add_message(text);
       inner(webview, source, text);
     };
-    on_event_ = spec.on_event;
-    if (adjust) adjust(spec);
+    on_event_ = view_spec.on_event;
+    if (adjust) adjust(view_spec);
   }));
   ASSERT_TRUE(installed);
   host::attach_to_bridge(*bridge_, harness_.webview());

@@ -49,7 +49,7 @@ class BridgeBrowserTest : public BrowserTest {
  protected:
   BridgeBrowserTest();
 
-  // Starts the shell on the dashboard address with the bridge installed. `adjust` may change the spec after the
+  // Starts the shell on the dashboard address with the bridge installed. `adjust` may change the web-view settings after the
   // bridge is in it (a test's own schemes, altered scripts).
   void start_with_bridge(DashboardSite site, std::function<void(shell::WebViewSpec&)> adjust = {});
 

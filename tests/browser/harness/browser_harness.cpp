@@ -72,21 +72,21 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
   shell_options.on_page_loaded = [this](const std::string& url) { on_loaded(url); };
   shell_ = std::make_unique<chromium::ChromiumShell>(std::move(shell_options));
 
-  shell::WebViewSpec spec;
-  spec.label = window_settings.label;
-  spec.start_url = start_url_;
-  spec.app_identifier = settings->identifier;
-  spec.secure_local_scheme = window_settings.secure_local_scheme;
-  spec.dark_theme = window_settings.theme == config::Theme::dark;
-  spec.zoom_control = window_settings.zoom_hotkeys_enabled;
-  spec.devtools = window_settings.devtools.value_or(false);
-  spec.general_autofill = window_settings.general_autofill;
-  spec.file_drop_handled_by_host = window_settings.file_drop_handled_by_host;
-  if (options.customise) options.customise(spec);
+  shell::WebViewSpec view_spec;
+  view_spec.label = window_settings.label;
+  view_spec.start_url = start_url_;
+  view_spec.app_identifier = settings->identifier;
+  view_spec.secure_local_scheme = window_settings.secure_local_scheme;
+  view_spec.dark_theme = window_settings.theme == config::Theme::dark;
+  view_spec.zoom_control = window_settings.zoom_hotkeys_enabled;
+  view_spec.devtools = window_settings.devtools.value_or(false);
+  view_spec.general_autofill = window_settings.general_autofill;
+  view_spec.file_drop_handled_by_host = window_settings.file_drop_handled_by_host;
+  if (options.customise) options.customise(view_spec);
 
   auto created = std::make_shared<std::promise<Expected<void>>>();
   auto created_future = created->get_future();
-  runner_ = std::thread([this, created, spec = std::move(spec), window_settings = window_settings]() mutable {
+  runner_ = std::thread([this, created, view_spec = std::move(view_spec), window_settings = window_settings]() mutable {
     auto code = shell_->run_loop([&, created](shell::EventLoop& loop) {
       {
         std::lock_guard lock(mutex_);
@@ -94,7 +94,7 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
       }
       auto window = shell_->create_window(window_settings, config::IconImage{});
       if (!window) return created->set_value(Unexpected(window.error()));
-      auto webview = shell_->create_webview(**window, std::move(spec));
+      auto webview = shell_->create_webview(**window, std::move(view_spec));
       if (!webview) return created->set_value(Unexpected(webview.error()));
       webview_ = std::dynamic_pointer_cast<chromium::ChromiumWebView>(*webview);
       window_ = *window;

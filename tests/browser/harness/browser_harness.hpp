@@ -31,7 +31,7 @@ using DashboardSite = std::function<shell::WebResponse(const shell::WebRequest& 
 struct HarnessOptions {
   DashboardSite site;
   // The host side's hooks: scheme handlers, message handler, document scripts, event handler.
-  std::function<void(shell::WebViewSpec& spec)> customise;
+  std::function<void(shell::WebViewSpec& view_spec)> customise;
   // Default: a fresh folder, removed when the harness stops.
   std::optional<std::filesystem::path> user_data_dir;
   std::chrono::milliseconds start_timeout = 30s;

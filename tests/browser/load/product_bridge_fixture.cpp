@@ -132,20 +132,20 @@ void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions o
   harness_options.user_data_dir = std::move(options.user_data_dir);
   std::string wiring_error;
   harness_options.customise = [&, hold_messages = options.hold_messages,
-                               hold_answers = options.hold_answers](shell::WebViewSpec& spec) {
-    if (auto installed = host::install_page_bridge(spec, "main", *scripts, bridge_); !installed) {
+                               hold_answers = options.hold_answers](shell::WebViewSpec& view_spec) {
+    if (auto installed = host::install_page_bridge(view_spec, "main", *scripts, bridge_); !installed) {
       wiring_error = installed.error().message;
       return;
     }
-    auto origin = assets::webview_origin(spec.start_url, spec.secure_local_scheme);
+    auto origin = assets::webview_origin(view_spec.start_url, view_spec.secure_local_scheme);
     if (!origin) {
       wiring_error = origin.error().message;
       return;
     }
-    spec.schemes.push_back(assets::local_scheme_registration(loop_, assets_, *origin));
+    view_spec.schemes.push_back(assets::local_scheme_registration(loop_, assets_, *origin));
 
     auto held = held_;
-    for (auto& scheme : spec.schemes) {
+    for (auto& scheme : view_spec.schemes) {
       if (scheme.name == host::kRequestSchemeName) {
         scheme.handler = counted(std::move(scheme.handler), ipc_, hold_answers,
                                  [held](std::shared_ptr<shell::Responder> respond, shell::WebResponse response) {
@@ -156,7 +156,7 @@ void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions o
         scheme.handler = counted(std::move(scheme.handler), local_);
       }
     }
-    spec.on_message = [this, held, hold_messages, inner = std::move(spec.on_message)](
+    view_spec.on_message = [this, held, hold_messages, inner = std::move(view_spec.on_message)](
                           const shell::WebViewRef& webview, const std::string& source, const std::string& text) {
       messages_.fetch_add(1);
       if (hold_messages && hold_messages()) {

@@ -39,7 +39,7 @@ Json pairs(const shell::Headers& headers) {
   return out;
 }
 
-// The harness builds the web view's spec before the shell's loop exists, so the handler cannot be given that loop.
+// The harness builds the web view's settings before the shell's loop exists, so the handler cannot be given that loop.
 // It only ever spawns its answers, so it gets the shell's own task pool type behind a loop of its own.
 class SpawnOnlyLoop final : public shell::EventLoop {
  public:
@@ -122,8 +122,8 @@ class LocalSchemeBrowserTest : public BrowserTest {
   // table, shared read-only, and the origin of the web view's start address. Every exchange is recorded on its way.
   void start_with_local_scheme(std::string dashboard_html, std::vector<std::string> init_scripts = {}) {
     std::string origin_error;
-    ASSERT_NO_FATAL_FAILURE(start(serve_page(std::move(dashboard_html)), [&](shell::WebViewSpec& spec) {
-      auto origin = assets::webview_origin(spec.start_url, spec.secure_local_scheme);
+    ASSERT_NO_FATAL_FAILURE(start(serve_page(std::move(dashboard_html)), [&](shell::WebViewSpec& view_spec) {
+      auto origin = assets::webview_origin(view_spec.start_url, view_spec.secure_local_scheme);
       if (!origin) {
         origin_error = origin.error().message;
         return;
@@ -140,9 +140,9 @@ class LocalSchemeBrowserTest : public BrowserTest {
                 (*deliver)(std::move(response));
               }));
       };
-      spec.schemes.push_back(std::move(registration));
-      spec.init_scripts = std::move(init_scripts);
-      spec.on_message = [this](const shell::WebViewRef&, const std::string& source, const std::string& text) {
+      view_spec.schemes.push_back(std::move(registration));
+      view_spec.init_scripts = std::move(init_scripts);
+      view_spec.on_message = [this](const shell::WebViewRef&, const std::string& source, const std::string& text) {
         record_.add_message(source, text);
       };
     }));

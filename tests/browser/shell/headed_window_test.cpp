@@ -31,8 +31,8 @@ TEST(HeadedWindow, ShowsThePageInAWindowOfTheConfiguredSize) {
   options.headless = false;
   std::mutex mutex;
   std::vector<std::string> events;
-  options.customise = [&](shell::WebViewSpec& spec) {
-    spec.on_event = [&](const std::string& name, const std::string& payload) {
+  options.customise = [&](shell::WebViewSpec& view_spec) {
+    view_spec.on_event = [&](const std::string& name, const std::string& payload) {
       std::lock_guard lock(mutex);
       events.push_back(name + " " + payload);
     };

@@ -79,11 +79,11 @@ TEST_F(BrowserTest, DocumentScriptsRunBeforeThePageInEveryFrameAndAgainAfterRelo
   const std::string frame_page = R"(<!doctype html><script>
     chrome.webview.postMessage(JSON.stringify({order: window.order || [], runs: window.runs}));
   </script>)";
-  ASSERT_NO_FATAL_FAILURE(start(serve_page(kOrderPage), [&](shell::WebViewSpec& spec) {
-    spec.ipc_script = "window.order = ['ipc'];";
-    spec.init_scripts = {"window.order.push('first');", "window.order.push('second'); window.runs = 1;"};
-    spec.schemes.push_back(html_scheme("frame", frame_page));
-    spec.on_message = [&](const shell::WebViewRef&, const std::string& source, const std::string& text) {
+  ASSERT_NO_FATAL_FAILURE(start(serve_page(kOrderPage), [&](shell::WebViewSpec& view_spec) {
+    view_spec.ipc_script = "window.order = ['ipc'];";
+    view_spec.init_scripts = {"window.order.push('first');", "window.order.push('second'); window.runs = 1;"};
+    view_spec.schemes.push_back(html_scheme("frame", frame_page));
+    view_spec.on_message = [&](const shell::WebViewRef&, const std::string& source, const std::string& text) {
       recorder.add_message(source, text);
     };
   }));
@@ -114,8 +114,8 @@ TEST_F(BrowserTest, DocumentScriptsRunBeforeThePageInEveryFrameAndAgainAfterRelo
 
 TEST_F(BrowserTest, SchemeHandlerGetsTheRequestAndItsAnswerReachesThePage) {
   Recorder recorder;
-  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& spec) {
-    spec.schemes.push_back(
+  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
+    view_spec.schemes.push_back(
         {"ipc", [&](const shell::WebViewRef& webview, shell::WebRequest request, shell::Responder respond) {
            EXPECT_FALSE(webview.expired());
            const bool preflight = request.method == "OPTIONS";
@@ -177,8 +177,8 @@ TEST_F(BrowserTest, SchemeHandlerGetsTheRequestAndItsAnswerReachesThePage) {
 
 TEST_F(BrowserTest, AnUnansweredRequestStaysPendingWithoutBlockingThePage) {
   std::atomic<int> dropped = 0;
-  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& spec) {
-    spec.schemes.push_back({"ipc", [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
+  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
+    view_spec.schemes.push_back({"ipc", [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
                               if (request.url.ends_with("/never")) {
                                 ++dropped;
                                 return;  // the responder goes unanswered
@@ -220,8 +220,8 @@ TEST_F(BrowserTest, NoNewWindowOpensAndTheOpenerGetsNoWindow) {
 }
 
 TEST_F(BrowserTest, NavigationToAnotherHostIsAllowed) {
-  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& spec) {
-    spec.schemes.push_back(html_scheme("elsewhere", "<!doctype html><title>elsewhere</title>"));
+  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
+    view_spec.schemes.push_back(html_scheme("elsewhere", "<!doctype html><title>elsewhere</title>"));
   }));
   const auto loaded = harness_.load_after(
       [&] { harness_.webview()->evaluate_script("location.href = 'http://elsewhere.localhost/landing'"); });
@@ -239,8 +239,8 @@ TEST_F(BrowserTest, PagesPreferTheDarkColourScheme) {
 
 TEST_F(BrowserTest, WebMessagesReachTheHostWithTheSendersAddress) {
   Recorder recorder;
-  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& spec) {
-    spec.on_message = [&](const shell::WebViewRef& webview, const std::string& source, const std::string& text) {
+  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
+    view_spec.on_message = [&](const shell::WebViewRef& webview, const std::string& source, const std::string& text) {
       EXPECT_FALSE(webview.expired());
       recorder.add_message(source, text);
     };
@@ -267,8 +267,8 @@ TEST_F(BrowserTest, APageClosingItselfLeavesTheWindowOpen) {
 TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind) {
   std::mutex mutex;
   std::vector<std::string> events;
-  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& spec) {
-    spec.on_event = [&](const std::string& name, const std::string&) {
+  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
+    view_spec.on_event = [&](const std::string& name, const std::string&) {
       std::lock_guard lock(mutex);
       events.push_back(name);
     };
@@ -288,8 +288,8 @@ TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind)
 TEST_F(BrowserTest, ClosingTheWindowEndsTheLoopWithZero) {
   std::mutex mutex;
   std::vector<std::string> events;
-  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& spec) {
-    spec.on_event = [&](const std::string& name, const std::string&) {
+  ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
+    view_spec.on_event = [&](const std::string& name, const std::string&) {
       std::lock_guard lock(mutex);
       events.push_back(name);
     };

@@ -42,11 +42,11 @@ class RecordingShell final : public shell::WindowShell {
     return std::shared_ptr<shell::Window>(std::make_shared<Window>(this, settings.label));
   }
 
-  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec spec) override {
-    record("create_webview " + window.label() + " " + spec.label);
-    specs.push_back(spec);
+  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec view_spec) override {
+    record("create_webview " + window.label() + " " + view_spec.label);
+    specs.push_back(view_spec);
     if (webview_error) return fail(*webview_error);
-    return std::shared_ptr<shell::WebView>(std::make_shared<WebView>(spec.label, window.label()));
+    return std::shared_ptr<shell::WebView>(std::make_shared<WebView>(view_spec.label, window.label()));
   }
 
  private:

@@ -13,20 +13,20 @@ config::ApplicationSettings product_settings() {
 
 TEST(BaseWebViewSpec, CarriesTheMainWindowsLabelAddressIdentifierAndSwitches) {
   const auto settings = product_settings();
-  const auto spec = base_webview_spec(settings, settings.windows.front());
-  EXPECT_EQ(spec.label, "main");
-  EXPECT_EQ(spec.start_url, "https://" + std::string(config::kBuildOptions.dashboard_host) + "/dashboard/agents");
-  EXPECT_EQ(spec.app_identifier, config::kBuildOptions.app_identifier);
-  EXPECT_FALSE(spec.secure_local_scheme);
-  EXPECT_TRUE(spec.dark_theme);
-  EXPECT_FALSE(spec.zoom_control);
-  EXPECT_FALSE(spec.devtools);
-  EXPECT_TRUE(spec.general_autofill);
-  EXPECT_TRUE(spec.file_drop_handled_by_host);
+  const auto view_spec = base_webview_spec(settings, settings.windows.front());
+  EXPECT_EQ(view_spec.label, "main");
+  EXPECT_EQ(view_spec.start_url, "https://" + std::string(config::kBuildOptions.dashboard_host) + "/dashboard/agents");
+  EXPECT_EQ(view_spec.app_identifier, config::kBuildOptions.app_identifier);
+  EXPECT_FALSE(view_spec.secure_local_scheme);
+  EXPECT_TRUE(view_spec.dark_theme);
+  EXPECT_FALSE(view_spec.zoom_control);
+  EXPECT_FALSE(view_spec.devtools);
+  EXPECT_TRUE(view_spec.general_autofill);
+  EXPECT_TRUE(view_spec.file_drop_handled_by_host);
   // The page host fills these in.
-  EXPECT_TRUE(spec.ipc_script.empty());
-  EXPECT_TRUE(spec.init_scripts.empty());
-  EXPECT_TRUE(spec.schemes.empty());
+  EXPECT_TRUE(view_spec.ipc_script.empty());
+  EXPECT_TRUE(view_spec.init_scripts.empty());
+  EXPECT_TRUE(view_spec.schemes.empty());
 }
 
 TEST(BaseWebViewSpec, FollowsTheWindowsSwitches) {
@@ -39,14 +39,14 @@ TEST(BaseWebViewSpec, FollowsTheWindowsSwitches) {
   window.general_autofill = false;
   window.file_drop_handled_by_host = false;
   window.secure_local_scheme = true;
-  const auto spec = base_webview_spec(settings, window);
-  EXPECT_EQ(spec.label, "other");
-  EXPECT_FALSE(spec.dark_theme);
-  EXPECT_TRUE(spec.zoom_control);
-  EXPECT_TRUE(spec.devtools);
-  EXPECT_FALSE(spec.general_autofill);
-  EXPECT_FALSE(spec.file_drop_handled_by_host);
-  EXPECT_TRUE(spec.secure_local_scheme);
+  const auto view_spec = base_webview_spec(settings, window);
+  EXPECT_EQ(view_spec.label, "other");
+  EXPECT_FALSE(view_spec.dark_theme);
+  EXPECT_TRUE(view_spec.zoom_control);
+  EXPECT_TRUE(view_spec.devtools);
+  EXPECT_FALSE(view_spec.general_autofill);
+  EXPECT_FALSE(view_spec.file_drop_handled_by_host);
+  EXPECT_TRUE(view_spec.secure_local_scheme);
 }
 
 TEST(StartUrl, ResolvesLocalPagesAgainstTheLocalSchemesApplicationAddress) {

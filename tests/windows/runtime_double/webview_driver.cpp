@@ -135,24 +135,24 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                                 800, 600, nullptr, nullptr, instance, nullptr);
   if (!main_window) return 2;
 
-  nolva::shell::WebViewSpec spec;
-  spec.label = "main";
-  spec.start_url = "https://app.example.test/dashboard/agents";
-  spec.app_identifier = "test.nolva.driver";
-  spec.ipc_script = "/* ipc */ window.ipc = {};";
-  spec.init_scripts = {"/* init 1 */", "/* init 2 */"};
-  spec.on_message = [](const nolva::shell::WebViewRef& webview, const std::string& source, const std::string& message) {
+  nolva::shell::WebViewSpec view_spec;
+  view_spec.label = "main";
+  view_spec.start_url = "https://app.example.test/dashboard/agents";
+  view_spec.app_identifier = "test.nolva.driver";
+  view_spec.ipc_script = "/* ipc */ window.ipc = {};";
+  view_spec.init_scripts = {"/* init 1 */", "/* init 2 */"};
+  view_spec.on_message = [](const nolva::shell::WebViewRef& webview, const std::string& source, const std::string& message) {
     report("message " + source + " " + message);
     if (auto view = webview.lock()) {
       view->evaluate_script("window.__HOST_INTERNALS__.runCallback(7, " +
                             nlohmann::json({{"source", source}, {"message", message}}).dump() + ")");
     }
   };
-  spec.on_event = [](const std::string& name, const std::string& payload) { report("event " + name + " " + payload); };
-  spec.schemes.push_back({"ipc", request_scheme});
-  spec.schemes.push_back({"local", local_scheme});
+  view_spec.on_event = [](const std::string& name, const std::string& payload) { report("event " + name + " " + payload); };
+  view_spec.schemes.push_back({"ipc", request_scheme});
+  view_spec.schemes.push_back({"local", local_scheme});
 
-  auto webview = nolva::webview2::create_webview({main_window, "main", post}, std::move(spec));
+  auto webview = nolva::webview2::create_webview({main_window, "main", post}, std::move(view_spec));
   if (!webview) {
     report("Failed to setup app: runtime error: " + webview.error().message);
     DestroyWindow(main_window);
