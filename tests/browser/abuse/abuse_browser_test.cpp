@@ -161,6 +161,35 @@ TEST_F(AbuseBrowserTest, ControlBytesInHeadersAreRefusedOrIgnoredAsTheRulesSay) 
   EXPECT_EQ(eval("window.__console"), Json::array());
 }
 
+TEST_F(AbuseBrowserTest, DeeplyNestedJsonIsReadWithoutExhaustingTheStack) {
+  ASSERT_NO_FATAL_FAILURE(start_product(serve_page(dashboard_page())));
+  const std::string key = "'Host-Invoke-Key': " + Json(key_text()).dump();
+  ::testing::internal::CaptureStderr();
+  // A million levels of arrays as a request body with the key, and as a web message without it.
+  const Json raw =
+      eval(raw_post("{ 'Content-Type': 'application/json', 'Host-Callback': '1', 'Host-Error': '2', " + key + " }",
+                    "'['.repeat(1000000) + ']'.repeat(1000000)"));
+  eval(
+      "window.ipc.postMessage('{\"__HOST_INVOKE_KEY__\": \"wrong\", \"payload\": ' + '['.repeat(1000000) + "
+      "']'.repeat(1000000) + '}'), true");
+  // As deep as the page's own encoder goes, on both transports.
+  const Json encoded = eval_long(in_page(key_text(), R"(
+    let deep = [];
+    for (let i = 0; i < 1000; ++i) deep = [deep];
+    return [await attempt('plugin:window|deep', { deep }),
+            await message('plugin:window|deep', { deep })])"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (messages_ < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(raw, answer(200, "\"Command x not allowed by ACL\"", "error"));
+  EXPECT_EQ(encoded, Json({"refused", "refused"}));
+  std::size_t other_lines = 0;
+  EXPECT_EQ(count_lines(err, host::kWrongKeyLine, &other_lines), 1u) << err.substr(0, 2000);
+  EXPECT_EQ(other_lines, 0u);
+}
+
 TEST_F(AbuseBrowserTest, WrongKeyFloodIsDroppedWithOneLineEachAndTheHostStaysResponsive) {
   ASSERT_NO_FATAL_FAILURE(start_product(serve_page(dashboard_page())));
   constexpr int kFlood = 5000;  // on each transport
