@@ -9,6 +9,7 @@ Usage: webview_double_test.py --build-dir B --runtime R --wine-run W --probe P <
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -428,6 +429,9 @@ def case_product(h):
             raise
         results["files"] = h.probe(env, "files", o.title)
         results["text"] = h.probe(env, "text", o.title)
+        results["resized"] = h.probe(env, "resize", o.title, "700", "520").split()
+        h.probe(env, "move", o.title, "120", "90")
+        time.sleep(0.5)
         h.probe(env, "close", o.title)
 
     run = h.run({"events": [
@@ -485,6 +489,15 @@ def case_product(h):
     files = dict(line.split(" ", 1) for line in results.get("files", "").splitlines() if " " in line)
     text = dict(line.split(" ", 1) for line in results.get("text", "").splitlines() if " " in line)
     check(files.get("effect") == "1" and text.get("effect") == "0", f"drops: {results}")
+    # Window events reach the page as emitted events, with the window's new client size and position.
+    emitted = {}
+    for call in run.calls("WebView.ExecuteScript"):
+        found = re.search(r"dispatch\(\{ event: '([\w:/-]+)', payload: (.*) \}, Object\.keys", call["script"])
+        if found:
+            emitted.setdefault(found.group(1), []).append(json.loads(found.group(2)))
+    client = [int(v) for v in results["resized"][1:3]]
+    check({"width": client[0], "height": client[1]} in emitted.get("host://resize", []), f"resize: {emitted}")
+    check({"x": 120, "y": 90} in emitted.get("host://move", []), f"move: {emitted}")
     closed_cleanly(run)
 
 
