@@ -5,9 +5,10 @@
 // expression groups (`(\\d+)`), `{...}` groups and the modifiers `?`, `*` and `+`; built from one pattern text such
 // as "https://*.example.com/app/*" or from a record of components, and tested against parsed addresses.
 //
-// Each component compiles to a std::regex (ECMAScript grammar). Where script engines and std::regex read a
-// regular expression group differently, std::regex decides; in particular, group texts use its grammar and
-// back-references are refused. Building never throws: a malformed pattern gives an error value.
+// Each component compiles to a regex::RegularExpression: ECMAScript syntax as script engines read it with the "u"
+// flag, matched in time linear in the address. Regular expression groups may use what that engine supports;
+// back-references, named groups, lookbehind and property escapes are refused, and ignoring case folds ASCII letters
+// only. Building never throws: a malformed pattern gives an error value.
 
 #include <array>
 #include <optional>

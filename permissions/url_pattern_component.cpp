@@ -3,21 +3,6 @@
 #include <array>
 
 namespace nolva::permissions::url_pattern {
-namespace {
-
-std::regex::flag_type engine_flags(bool ignore_case) {
-  std::regex::flag_type flags = std::regex::ECMAScript;
-  if (ignore_case) flags |= std::regex::icase;
-#if defined(__GLIBCXX__)
-  // Matching by a breadth-first walk of the automaton: time linear in the input for a given pattern and a
-  // stack that does not grow with the input, so a long address from a page cannot exhaust the thread's stack.
-  // It refuses back-references, which the generated expressions never use.
-  flags |= std::regex_constants::__polynomial;
-#endif
-  return flags;
-}
-
-}  // namespace
 
 Expected<Component> Component::compile(std::string_view pattern, const EncodingCallback& encode,
                                        const ComponentOptions& options) {
@@ -35,12 +20,12 @@ Expected<Component> Component::compile(std::string_view pattern, const EncodingC
   out.matches_everything_ = parts->size() == 1 && (*parts)[0].type == PartType::full_wildcard &&
                             (*parts)[0].modifier == PartModifier::none && (*parts)[0].prefix.empty() &&
                             (*parts)[0].suffix.empty();
-  try {
-    out.regex_ = std::regex(out.source_, engine_flags(options.ignore_case));
-  } catch (const std::regex_error& e) {
+  auto compiled = regex::RegularExpression::compile(out.source_, options.ignore_case);
+  if (!compiled) {
     return fail("invalid URL pattern: \"" + std::string(pattern) + "\" gives an unusable regular expression (" +
-                e.what() + ")");
+                compiled.error().message + ")");
   }
+  out.regex_ = std::move(*compiled);
   return out;
 }
 
@@ -48,28 +33,24 @@ Expected<std::optional<ComponentGroups>> Component::match(std::string_view value
   if (matches_everything_) {
     return std::optional<ComponentGroups>(ComponentGroups{{names_[0], std::string(value)}});
   }
-  std::match_results<std::string_view::const_iterator> found;
-  try {
-    if (!std::regex_match(value.begin(), value.end(), found, regex_)) return std::optional<ComponentGroups>();
-  } catch (const std::exception& e) {
-    return fail(std::string("URL pattern could not be matched: ") + e.what());
-  }
+  const std::optional<regex::Captures> found = regex_.match(value);
+  if (!found) return std::optional<ComponentGroups>();
   ComponentGroups groups;
   groups.reserve(names_.size());
   for (std::size_t i = 0; i < names_.size(); ++i) {
-    const auto& sub = found[i + 1];
-    groups.emplace_back(names_[i], sub.matched ? std::optional<std::string>(sub.str()) : std::nullopt);
+    std::optional<std::string> text;
+    if (i < found->size() && (*found)[i]) {
+      const regex::Span& span = *(*found)[i];
+      text = std::string(value.substr(span.begin, span.end - span.begin));
+    }
+    groups.emplace_back(names_[i], std::move(text));
   }
   return std::optional<ComponentGroups>(std::move(groups));
 }
 
 Expected<bool> Component::test(std::string_view value) const {
   if (matches_everything_) return true;
-  try {
-    return std::regex_match(value.begin(), value.end(), regex_);
-  } catch (const std::exception& e) {
-    return fail(std::string("URL pattern could not be matched: ") + e.what());
-  }
+  return regex_.test(value);
 }
 
 bool Component::matches_special_scheme() const {

@@ -4,7 +4,6 @@
 // regular expression that matches it and the names of that expression's groups.
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +11,7 @@
 
 #include "permissions/url_pattern_parts.hpp"
 #include "platform/base/expected.hpp"
+#include "platform/regex/regular_expression.hpp"
 
 namespace nolva::permissions::url_pattern {
 
@@ -21,11 +21,12 @@ using ComponentGroups = std::vector<std::pair<std::string, std::optional<std::st
 class Component {
  public:
   // Fails for pattern text that does not parse, fixed text that has no canonical form, and a regular expression
-  // group that the engine cannot compile.
+  // group that the engine refuses (see regex::RegularExpression).
   static Expected<Component> compile(std::string_view pattern, const EncodingCallback& encode,
                                      const ComponentOptions& options);
 
-  // Matches the whole of value. nullopt: no match. An error: the expression engine gave up on this value.
+  // Matches the whole of value. nullopt: no match. The engine matches any value in linear time and never gives
+  // up; the error side stays so that callers keep deciding which way a failed match counts.
   [[nodiscard]] Expected<std::optional<ComponentGroups>> match(std::string_view value) const;
   // The same without collecting groups.
   [[nodiscard]] Expected<bool> test(std::string_view value) const;
@@ -42,7 +43,7 @@ class Component {
  private:
   std::string pattern_string_;
   std::string source_;
-  std::regex regex_;
+  regex::RegularExpression regex_;
   std::vector<std::string> names_;
   bool has_regexp_groups_ = false;
   // "*" alone: matches any value without running the expression.

@@ -1,6 +1,5 @@
 #include "permissions/url_pattern_constructor_string.hpp"
 
-#include <regex>
 #include <vector>
 
 #include "permissions/url_pattern_canonicalize.hpp"

@@ -7,15 +7,9 @@
 namespace nolva::permissions::url_pattern {
 namespace {
 
-// The segment wildcard as pattern text knows it; "[^]" (any code point) when there is no delimiter.
+// The segment wildcard: anything but the delimiter, at least one code point; "[^]+?" when there is no delimiter.
 std::string segment_wildcard_regexp(const ComponentOptions& options) {
   return "[^" + escape_regexp_string(options.delimiter) + "]+?";
-}
-
-// The same for std::regex, whose ECMAScript grammar has no empty negated class.
-std::string segment_wildcard_for_engine(const ComponentOptions& options) {
-  if (options.delimiter.empty()) return "[\\s\\S]+?";
-  return segment_wildcard_regexp(options);
 }
 
 const char* modifier_text(PartModifier modifier) {
@@ -244,7 +238,7 @@ RegularExpression generate_regular_expression(const std::vector<Part>& parts, co
     }
     out.names.push_back(part.name);
     std::string value = part.value;
-    if (part.type == PartType::segment_wildcard) value = segment_wildcard_for_engine(options);
+    if (part.type == PartType::segment_wildcard) value = segment_wildcard_regexp(options);
     if (part.type == PartType::full_wildcard) value = std::string(kFullWildcardRegexp);
     const bool repeated = part.modifier == PartModifier::zero_or_more || part.modifier == PartModifier::one_or_more;
     if (part.prefix.empty() && part.suffix.empty()) {

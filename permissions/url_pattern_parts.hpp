@@ -44,7 +44,7 @@ Expected<std::vector<Part>> parse_pattern_string(std::string_view input, const C
                                                  const EncodingCallback& encode);
 
 struct RegularExpression {
-  std::string source;              // for std::regex, ECMAScript grammar
+  std::string source;              // ECMAScript syntax, as regex::RegularExpression reads it
   std::vector<std::string> names;  // capture group i+1 is names[i]
 };
 RegularExpression generate_regular_expression(const std::vector<Part>& parts, const ComponentOptions& options);

@@ -189,6 +189,66 @@ TEST(UrlPattern, GroupsComeBackByName) {
   EXPECT_EQ((*optional_result)->pathname.groups, (url_pattern::ComponentGroups{{"a", "x"}, {"b", std::nullopt}}));
 }
 
+TEST(UrlPattern, ComponentsCompileToTheStandardExpressions) {
+  struct Case {
+    const char* pattern;
+    url_pattern::ComponentOptions options;
+    const char* expression;
+  };
+  const Case cases[] = {
+      // With no delimiter the segment wildcard is the empty negated class, "any code point".
+      {":scheme", url_pattern::ComponentOptions::defaults(), "^([^]+?)$"},
+      {":sub.example.com", url_pattern::ComponentOptions::hostname(), "^([^\\.]+?)\\.example\\.com$"},
+      {"/:id(\\d+)/*", url_pattern::ComponentOptions::pathname(), "^(?:\\/(\\d+))(?:\\/(.*))$"},
+      {"/files/:path+", url_pattern::ComponentOptions::pathname(),
+       "^\\/files(?:\\/((?:[^\\/]+?)(?:\\/(?:[^\\/]+?))*))$"},
+      {"{foo}?bar", url_pattern::ComponentOptions::pathname(), "^(?:foo)?bar$"},
+  };
+  const url_pattern::EncodingCallback unchanged = [](std::string_view text) -> Expected<std::string> {
+    return std::string(text);
+  };
+  for (const Case& c : cases) {
+    auto component = url_pattern::Component::compile(c.pattern, unchanged, c.options);
+    ASSERT_TRUE(component) << c.pattern << ": " << component.error().message;
+    EXPECT_EQ(component->regular_expression(), c.expression) << c.pattern;
+  }
+  auto any_scheme = url_pattern::Component::compile(":scheme", unchanged, url_pattern::ComponentOptions::defaults());
+  ASSERT_TRUE(any_scheme);
+  auto groups = any_scheme->match("web+app");
+  ASSERT_TRUE(groups && groups->has_value());
+  EXPECT_EQ(**groups, (url_pattern::ComponentGroups{{"scheme", "web+app"}}));
+  EXPECT_FALSE(any_scheme->match("")->has_value());
+}
+
+TEST(UrlPattern, RegularExpressionGroupsUseScriptSyntax) {
+  struct Case {
+    const char* pattern;
+    const char* url;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"https://example.com/:user((?!admin$)[a-z]+)", "https://example.com/bob", true},
+      {"https://example.com/:user((?!admin$)[a-z]+)", "https://example.com/admin", false},
+      {"https://example.com/:user((?!admin$)[a-z]+)", "https://example.com/admins", true},
+      {"https://example.com/(\\d{2,4})", "https://example.com/2024", true},
+      {"https://example.com/(\\d{2,4})", "https://example.com/20245", false},
+      {"https://example.com/([^]+)", "https://example.com/a/b", true},
+      {"https://example.com/(\\u{61}|\\x62)", "https://example.com/b", true},
+      {"https://example.com/(\\w+?\\b)", "https://example.com/abc", true},
+  };
+  for (const Case& c : cases) {
+    auto pattern = UrlPattern::parse(c.pattern);
+    ASSERT_TRUE(pattern) << c.pattern << ": " << pattern.error().message;
+    EXPECT_EQ(pattern->test(c.url), c.matches) << c.pattern << " vs " << c.url;
+  }
+  auto lazy = UrlPattern::parse("https://example.com/:a(.+?):b(.*)");
+  ASSERT_TRUE(lazy);
+  auto address = url::parse("https://example.com/xyz");
+  auto result = lazy->exec(*address);
+  ASSERT_TRUE(result && result->has_value());
+  EXPECT_EQ((*result)->pathname.groups, (url_pattern::ComponentGroups{{"a", "x"}, {"b", "yz"}}));
+}
+
 TEST(UrlPattern, InvalidPatternsGiveErrors) {
   const char* invalid[] = {
       "/relative/without/base",
@@ -200,6 +260,11 @@ TEST(UrlPattern, InvalidPatternsGiveErrors) {
       "https://example.com/(a(b))",
       "https://example.com/(\xC3\xA9)",
       "https://example.com/(a{2,1})",
+      "https://example.com/(\\1)",
+      "https://example.com/((?<=a)b)",
+      "https://example.com/(\\p{L})",
+      "https://example.com/(a{1000}(?:b{1000}){1000})",
+      "https://example.com/(a{)",
       "https://example.com/{a",
       "https://example.com/\\",
       "https://exa mple.com/",
@@ -231,6 +296,19 @@ TEST(UrlPattern, LongAddressesMatchWithoutExhaustingTheStack) {
   const std::string tail(200000, 'x');
   EXPECT_TRUE(pattern->test("https://example.com/app/" + tail));
   EXPECT_FALSE(pattern->test("https://example.com/other/" + tail));
+
+  // Segments and a lazy group over a long path: each position is visited once, whatever the pattern's nesting.
+  auto segments = UrlPattern::parse("https://example.com/:first/:rest+/end");
+  ASSERT_TRUE(segments);
+  std::string path;
+  for (int i = 0; i < 100000; ++i) path += "/seg";
+  auto address = url::parse("https://example.com" + path + "/end");
+  ASSERT_TRUE(address);
+  auto result = segments->exec(*address);
+  ASSERT_TRUE(result && result->has_value());
+  EXPECT_EQ((*result)->pathname.groups[0].second, "seg");
+  EXPECT_EQ((*result)->pathname.groups[1].second->size(), path.size() - 5);
+  EXPECT_FALSE(segments->test("https://example.com" + path));
 }
 
 TEST(UrlPattern, UnparsableAddressesDoNotMatch) {
