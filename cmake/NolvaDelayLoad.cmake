@@ -1,5 +1,5 @@
-# System libraries that the program needs only after its window is shown (COM and drag and drop, the web view's
-# helpers, the runtime's version record, the fallback random generator) are loaded on their first call instead
+# System libraries that the program needs only after its window is shown (COM and drag and drop, the shell, the
+# web view's helpers, the runtime's version record, the fallback random generator) are loaded on first use instead
 # of at process start: each library loaded up front delays the window, ole32 alone brings combase and rpcrt4.
 #
 # nolva_delay_loaded_library(<target> <dll> <function>...) makes <target>, an import library for exactly those
@@ -41,3 +41,5 @@ nolva_delay_loaded_library(nolva_delay_comctl32 comctl32.dll DefSubclassProc Rem
 nolva_delay_loaded_library(nolva_delay_shlwapi shlwapi.dll SHCreateMemStream)
 nolva_delay_loaded_library(nolva_delay_version version.dll GetFileVersionInfoSizeW GetFileVersionInfoW VerQueryValueW)
 nolva_delay_loaded_library(nolva_delay_bcrypt bcrypt.dll BCryptGenRandom)
+nolva_delay_loaded_library(nolva_delay_shell32 shell32.dll
+  DragQueryFileW GetCurrentProcessExplicitAppUserModelID SHGetKnownFolderPath ShellExecuteW)

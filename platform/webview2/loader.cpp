@@ -27,16 +27,24 @@ std::optional<std::wstring> read_environment(std::wstring_view name) {
   return value;
 }
 
-std::optional<std::wstring> read_registry(RegistryRoot root, RegistryView view, std::wstring_view key,
-                                          std::wstring_view value_name) {
+using OpenedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)>;
+
+OpenedKey open_key(RegistryRoot root, RegistryView view, std::wstring_view key) {
   HKEY opened = nullptr;
   const REGSAM access = KEY_QUERY_VALUE | (view == RegistryView::wow32 ? KEY_WOW64_32KEY : 0);
   const std::wstring subkey(key);
   if (RegOpenKeyExW(root == RegistryRoot::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, subkey.c_str(), 0,
                     access, &opened) != ERROR_SUCCESS) {
-    return std::nullopt;
+    return OpenedKey(nullptr, &RegCloseKey);
   }
-  std::unique_ptr<std::remove_pointer_t<HKEY>, decltype(&RegCloseKey)> guard(opened, &RegCloseKey);
+  return OpenedKey(opened, &RegCloseKey);
+}
+
+std::optional<std::wstring> read_registry(RegistryRoot root, RegistryView view, std::wstring_view key,
+                                          std::wstring_view value_name) {
+  const OpenedKey key_handle = open_key(root, view, key);
+  if (!key_handle) return std::nullopt;
+  HKEY opened = key_handle.get();
   const std::wstring name(value_name);
   DWORD type = 0;
   DWORD bytes = 0;
@@ -60,6 +68,10 @@ std::optional<std::wstring> read_registry(RegistryRoot root, RegistryView view, 
   text.resize(bytes / sizeof(wchar_t));
   while (!text.empty() && text.back() == L'\0') text.pop_back();
   return text;
+}
+
+bool registry_key_exists(RegistryRoot root, RegistryView view, std::wstring_view key) {
+  return open_key(root, view, key) != nullptr;
 }
 
 bool file_exists(const std::wstring& path) {
@@ -119,7 +131,8 @@ std::wstring app_user_model_id() {
 }
 
 MachineView this_machine() {
-  MachineView machine{read_environment, read_registry, file_exists, product_version, {}, {}, app_user_model_id()};
+  MachineView machine{read_environment, read_registry, registry_key_exists, file_exists, product_version, {}, {},
+                      app_user_model_id};
   const auto exe = module_path();
   const auto slash = exe.find_last_of(L"\\/");
   machine.exe_folder = slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash);

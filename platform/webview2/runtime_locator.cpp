@@ -34,8 +34,12 @@ std::optional<std::wstring> non_empty(std::optional<std::wstring> text) {
 // before user; the application is named by its user model id, then its file name, then "*" (all applications).
 std::optional<std::wstring> policy(const MachineView& machine, std::wstring_view name, bool allow_wildcard) {
   const std::wstring key = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\" + std::wstring(name);
+  if (!machine.registry_key_exists(RegistryRoot::local_machine, RegistryView::native, key) &&
+      !machine.registry_key_exists(RegistryRoot::current_user, RegistryView::native, key)) {
+    return std::nullopt;
+  }
   std::vector<std::wstring> app_ids;
-  if (!machine.app_user_model_id.empty()) app_ids.push_back(machine.app_user_model_id);
+  if (auto id = machine.app_user_model_id(); !id.empty()) app_ids.push_back(std::move(id));
   if (!machine.exe_name.empty()) app_ids.push_back(machine.exe_name);
   if (allow_wildcard) app_ids.emplace_back(L"*");
   for (auto root : {RegistryRoot::local_machine, RegistryRoot::current_user}) {

@@ -26,12 +26,16 @@ struct MachineView {
   std::function<std::optional<std::wstring>(RegistryRoot root, RegistryView view, std::wstring_view key,
                                             std::wstring_view value)>
       registry;
+  // Whether a registry key exists: policy values are looked for only under a policy key that is there.
+  std::function<bool(RegistryRoot root, RegistryView view, std::wstring_view key)> registry_key_exists;
   std::function<bool(const std::wstring& path)> file_exists;
   // The ProductVersion text of a module's version resource; nullopt when it has none.
   std::function<std::optional<std::wstring>(const std::wstring& module_path)> product_version;
-  std::wstring exe_folder;         // folder of the running executable, without a trailing separator
-  std::wstring exe_name;           // file name of the running executable, e.g. "nolva.exe"
-  std::wstring app_user_model_id;  // empty when the process has none
+  std::wstring exe_folder;  // folder of the running executable, without a trailing separator
+  std::wstring exe_name;    // file name of the running executable, e.g. "nolva.exe"
+  // The process's explicit application user model id, empty when it has none. Asked for only when a policy key
+  // exists: reading it loads the shell library, which a machine without policies should not wait for.
+  std::function<std::wstring()> app_user_model_id;
 };
 
 // Release channels of the installed runtime, in their most-stable-first order.

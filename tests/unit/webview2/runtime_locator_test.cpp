@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <tuple>
@@ -17,6 +18,8 @@ struct FakeMachine {
   std::map<std::tuple<RegistryRoot, RegistryView, std::wstring, std::wstring>, std::wstring> registry;
   std::set<std::wstring> files;
   std::map<std::wstring, std::wstring> versions;
+  std::wstring app_user_model_id;
+  mutable int app_user_model_id_reads = 0;
 
   MachineView view() const {
     MachineView machine;
@@ -28,6 +31,15 @@ struct FakeMachine {
                               std::wstring_view value) -> std::optional<std::wstring> {
       auto it = registry.find({root, view, std::wstring(key), std::wstring(value)});
       return it == registry.end() ? std::nullopt : std::optional(it->second);
+    };
+    machine.registry_key_exists = [this](RegistryRoot root, RegistryView view, std::wstring_view key) {
+      return std::any_of(registry.begin(), registry.end(), [&](const auto& entry) {
+        return std::get<0>(entry.first) == root && std::get<1>(entry.first) == view && std::get<2>(entry.first) == key;
+      });
+    };
+    machine.app_user_model_id = [this] {
+      ++app_user_model_id_reads;
+      return app_user_model_id;
     };
     machine.file_exists = [this](const std::wstring& path) { return files.contains(path); };
     machine.product_version = [this](const std::wstring& path) -> std::optional<std::wstring> {
@@ -149,6 +161,20 @@ TEST(LoaderOverrides, EnvironmentWinsOverPolicyForEachValueOnItsOwn) {
   EXPECT_EQ(read_loader_overrides(machine.view()).user_data_folder, L"C:\\machine-data");
   machine.environment[L"WEBVIEW2_USER_DATA_FOLDER"] = L"C:\\env-data";
   EXPECT_EQ(read_loader_overrides(machine.view()).user_data_folder, L"C:\\env-data");
+}
+
+TEST(LoaderOverrides, UserModelIdNamesTheApplicationFirstAndIsReadOnlyUnderAPolicyKey) {
+  FakeMachine machine;
+  machine.app_user_model_id = L"Quillmere.Nolva";
+  (void)read_loader_overrides(machine.view());
+  EXPECT_EQ(machine.app_user_model_id_reads, 0) << "no policy key, so the shell library need not be loaded";
+
+  const std::wstring key = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\BrowserExecutableFolder";
+  machine.registry[{RegistryRoot::current_user, RegistryView::native, key, L"nolva.exe"}] = L"C:\\by-name";
+  EXPECT_EQ(read_loader_overrides(machine.view()).browser_folder, L"C:\\by-name");
+  machine.registry[{RegistryRoot::current_user, RegistryView::native, key, L"Quillmere.Nolva"}] = L"C:\\by-id";
+  EXPECT_EQ(read_loader_overrides(machine.view()).browser_folder, L"C:\\by-id");
+  EXPECT_GT(machine.app_user_model_id_reads, 0);
 }
 
 TEST(LoaderOverrides, ChannelSearchOrderAndChannelList) {
