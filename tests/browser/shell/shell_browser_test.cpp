@@ -178,13 +178,14 @@ TEST_F(BrowserTest, SchemeHandlerGetsTheRequestAndItsAnswerReachesThePage) {
 TEST_F(BrowserTest, AnUnansweredRequestStaysPendingWithoutBlockingThePage) {
   std::atomic<int> dropped = 0;
   ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
-    view_spec.schemes.push_back({"ipc", [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
-                              if (request.url.ends_with("/never")) {
-                                ++dropped;
-                                return;  // the responder goes unanswered
-                              }
-                              respond({200, {{"Access-Control-Allow-Origin", "*"}}, bytes_of("ok")});
-                            }});
+    view_spec.schemes.push_back(
+        {"ipc", [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
+           if (request.url.ends_with("/never")) {
+             ++dropped;
+             return;  // the responder goes unanswered
+           }
+           respond({200, {{"Access-Control-Allow-Origin", "*"}}, bytes_of("ok")});
+         }});
   }));
   EXPECT_EQ(eval(R"(Promise.race([
       fetch('http://ipc.localhost/never').then(() => 'answered', () => 'failed'),
@@ -282,6 +283,11 @@ TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind)
     EXPECT_NE(std::find(events.begin(), events.end(), "host://destroyed"), events.end());
   }
   harness_.stop();
+  // A killed process lingers while the kernel tears down its memory, which takes a moment on a busy machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (living_members(group) > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_EQ(living_members(group), 0);
 }
 
