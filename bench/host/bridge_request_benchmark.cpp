@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "bench/host/silent_webview.hpp"
 #include "host/bridge_key.hpp"
 #include "host/command_check.hpp"
 #include "host/page_bridge.hpp"
@@ -12,15 +13,7 @@
 namespace nolva::host {
 namespace {
 
-class SilentWebView : public shell::WebView {
- public:
-  const std::string& label() const override { return label_; }
-  const std::string& window_label() const override { return label_; }
-  void evaluate_script(std::string) override {}
-
- private:
-  std::string label_ = "main";
-};
+using bench::SilentWebView;
 
 void RefusedCommandOverTheScheme(benchmark::State& state) {
   const std::array<std::uint8_t, 16> bytes{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B,

@@ -104,11 +104,11 @@ int main(int argc, char** argv) {
   HarnessOptions options;
   options.site = nolva::browser_test::serve_page("<!doctype html><title>Zarurer Erezade</title>");
   std::string wiring_error;
-  options.customise = [&](shell::WebViewSpec& spec) {
-    if (auto installed = host::install_page_bridge(spec, "main", *scripts, bridge); !installed) {
+  options.customise = [&](shell::WebViewSpec& view_spec) {
+    if (auto installed = host::install_page_bridge(view_spec, "main", *scripts, bridge); !installed) {
       wiring_error = installed.error().message;
     }
-    spec.schemes.push_back(
+    view_spec.schemes.push_back(
         {"floor", [&refusal](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
            respond(request.method == "OPTIONS" ? host::preflight_answer() : refusal);
          }});

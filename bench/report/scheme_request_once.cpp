@@ -5,21 +5,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "bench/host/silent_webview.hpp"
 #include "host/bridge_key.hpp"
 #include "host/command_check.hpp"
 #include "host/page_bridge.hpp"
 
 namespace {
 
-class SilentWebView : public nolva::shell::WebView {
- public:
-  const std::string& label() const override { return label_; }
-  const std::string& window_label() const override { return label_; }
-  void evaluate_script(std::string) override {}
-
- private:
-  std::string label_ = "main";
-};
+using nolva::bench::SilentWebView;
 
 struct Bench {
   nolva::host::BridgeKey key = nolva::host::BridgeKey::draw().value();
