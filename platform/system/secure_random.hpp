@@ -1,7 +1,7 @@
 #pragma once
 
-// Bytes from the system's cryptographically secure generator (Windows: ProcessPrng, or BCryptGenRandom with
-// the system-preferred generator where ProcessPrng is missing; Linux: getrandom). There is no weaker fallback:
+// Bytes from the system's cryptographically secure generator (Windows: ProcessPrng, or RtlGenRandom where
+// ProcessPrng is missing; Linux: getrandom). There is no weaker fallback:
 // a failure is returned, and callers that need the bytes treat it as fatal.
 
 #include <cstdint>

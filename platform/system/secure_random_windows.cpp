@@ -1,9 +1,8 @@
 #include <windows.h>
-// windows.h first: bcrypt.h relies on its types.
-#include <bcrypt.h>
+// windows.h first: ntsecapi.h relies on its types.
+#include <ntsecapi.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "platform/system/secure_random.hpp"
 
@@ -28,15 +27,11 @@ Expected<void> fill_secure_random(std::span<std::uint8_t> bytes) {
     if (!process_prng(bytes.data(), bytes.size())) return fail("ProcessPrng failed");
     return {};
   }
+  // RtlGenRandom draws from the same system generator and lives in advapi32, which is loaded already; bcrypt
+  // would be loaded (and its provider set up) for a few bytes.
   while (!bytes.empty()) {
     const auto chunk = static_cast<ULONG>(std::min<std::size_t>(bytes.size(), 0x40000000));
-    const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (status < 0) {
-      char text[64];
-      std::snprintf(text, sizeof text, "BCryptGenRandom failed with status 0x%08lX",
-                    static_cast<unsigned long>(status));
-      return fail(text);
-    }
+    if (!RtlGenRandom(bytes.data(), chunk)) return fail("RtlGenRandom failed");
     bytes = bytes.subspan(chunk);
   }
   return {};
