@@ -1,8 +1,8 @@
 #pragma once
 
 // Bytes from the system's cryptographically secure generator (Windows: ProcessPrng, or RtlGenRandom where
-// ProcessPrng is missing; Linux: getrandom). There is no weaker fallback:
-// a failure is returned, and callers that need the bytes treat it as fatal.
+// ProcessPrng is missing; Linux: getrandom). There is no weaker fallback: a failure is returned, and callers that
+// need the bytes treat it as fatal.
 
 #include <cstdint>
 #include <span>
