@@ -81,7 +81,8 @@ shell::SchemeHandler make_local_scheme_handler(shell::EventLoop& loop, std::shar
 
 shell::SchemeRegistration local_scheme_registration(shell::EventLoop& loop, std::shared_ptr<const AssetTable> assets,
                                                     std::string webview_origin) {
-  return {std::string(kLocalSchemeName), make_local_scheme_handler(loop, std::move(assets), std::move(webview_origin))};
+  return {
+      std::string(kLocalSchemeName), make_local_scheme_handler(loop, std::move(assets), std::move(webview_origin)), {}};
 }
 
 }  // namespace nolva::assets

@@ -30,7 +30,7 @@ FallbackMessageOutcome read_fallback_message(std::string_view message, std::stri
                                              const KeyTest& key_matches) {
   auto parsed = parse_json(message);
   if (!parsed) return MessageRefusal{parsed.error().message};
-  const json& record = *parsed;
+  json& record = *parsed;
   if (!record.is_object()) return invalid("expected a JSON object");
   const auto key = record.find(kKeyMember);
   if (key == record.end() || !key->is_string()) return invalid("missing field __HOST_INVOKE_KEY__");
@@ -62,8 +62,9 @@ FallbackMessageOutcome read_fallback_message(std::string_view message, std::stri
     }
   }
 
+  // Moved, not copied: a copy recurses once per nesting level, and a page chooses the depth.
   const auto payload = record.find("payload");
-  out.request.body = payload == record.end() ? json::object() : *payload;
+  out.request.body = payload == record.end() ? json::object() : std::move(*payload);
 
   auto page_url = url::parse(source_url);
   if (!page_url) return invalid("the address of the page is not a valid URL");

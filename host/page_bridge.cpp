@@ -35,6 +35,12 @@ PageBridge::PageBridge(KeyTest key_matches, CommandCheck check, ReportLine repor
       check_(std::move(check)),
       report_(report ? std::move(report) : ReportLine(write_line_to_stderr)) {}
 
+bool PageBridge::admits_scheme_request(const shell::WebRequest& head) {
+  if (head.method != "POST" || !carries_wrong_key(head.headers, key_matches_)) return true;
+  report_(kWrongKeyLine);
+  return false;
+}
+
 void PageBridge::handle_scheme_request(const shell::WebViewRef& webview, const shell::WebRequest& request,
                                        shell::Responder respond) {
   if (request.method == "OPTIONS") return respond(preflight_answer());

@@ -47,6 +47,9 @@ class PageBridge {
   // `report` defaults to one line on the standard error stream.
   PageBridge(KeyTest key_matches, CommandCheck check, ReportLine report = {});
 
+  // The screen of the `ipc` scheme, before a request's body is read: false (and the one reported line) for a
+  // POST with a wrong key, which the shell then leaves unanswered.
+  [[nodiscard]] bool admits_scheme_request(const shell::WebRequest& head);
   // The handler of the `ipc` scheme: answers through `respond`, or leaves a wrong-key request unanswered.
   void handle_scheme_request(const shell::WebViewRef& webview, const shell::WebRequest& request,
                              shell::Responder respond);

@@ -70,6 +70,11 @@ std::string command_from_address(std::string_view address) {
   return command;
 }
 
+bool carries_wrong_key(const shell::Headers& headers, const KeyTest& key_matches) {
+  const auto key = shell::find_header(headers, kKeyHeader);
+  return key && is_visible_ascii(*key) && !key_matches(*key);
+}
+
 SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const KeyTest& key_matches) {
   const auto key = shell::find_header(request.headers, kKeyHeader);
   const bool key_readable = key && is_visible_ascii(*key);

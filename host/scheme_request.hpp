@@ -28,6 +28,10 @@ using SchemeRequestOutcome = std::variant<InvokeRequest, SchemeRefusal, WrongBri
 // UTF-8 sequence replaced by U+FFFD. Query and fragment are not part of it.
 [[nodiscard]] std::string command_from_address(std::string_view address);
 
+// Whether the headers carry a readable Host-Invoke-Key that is not this run's key: such a request is dropped
+// before anything else of it is read.
+[[nodiscard]] bool carries_wrong_key(const shell::Headers& headers, const KeyTest& key_matches);
+
 // Reads a POST request (the caller has dealt with other methods). Never throws.
 [[nodiscard]] SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const KeyTest& key_matches);
 

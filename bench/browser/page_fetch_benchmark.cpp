@@ -60,14 +60,16 @@ int main(int argc, char** argv) {
   options.site = serve_page("<!doctype html><title>benchmark</title>");
   options.customise = [&](shell::WebViewSpec& view_spec) {
     view_spec.schemes.push_back(
-        {"ipc", [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
+        {"ipc",
+         [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
            shell::Headers headers{{"Access-Control-Allow-Origin", "*"}, {"Content-Type", "text/plain"}};
            if (request.method == "OPTIONS") {
              headers.push_back({"Access-Control-Allow-Headers", "*"});
              headers.push_back({"Access-Control-Max-Age", "600"});
            }
            respond({200, std::move(headers), constant});
-         }});
+         },
+         {}});
   };
   if (auto started = harness.start(std::move(options)); !started) {
     std::fprintf(stderr, "start: %s\n", started.error().message.c_str());

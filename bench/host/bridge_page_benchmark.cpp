@@ -30,14 +30,13 @@ int run(int round_trips) {
   if (!key) return std::fprintf(stderr, "key: %s\n", key.error().message.c_str()), 1;
   auto scripts = host::BridgeScripts::render({std::string(key->text_for_page_scripts())});
   if (!scripts) return std::fprintf(stderr, "scripts: %s\n", scripts.error().message.c_str()), 1;
-  const auto authority =
-      nolva::permissions::make_command_authority(nolva::permissions::build_permission_catalogue());
-  auto bridge = std::make_shared<host::PageBridge>(
-      [&](std::string_view candidate) { return key->matches(candidate); }, host::check_with(authority));
+  const auto authority = nolva::permissions::make_command_authority(nolva::permissions::build_permission_catalogue());
+  auto bridge = std::make_shared<host::PageBridge>([&](std::string_view candidate) { return key->matches(candidate); },
+                                                   host::check_with(authority));
 
   // The floor: the same answers the bridge gives, as constants.
-  const auto refusal = host::invoke_answer(
-      host::InvokeResponse::error_text("Command plugin:window|start_dragging not allowed by ACL"));
+  const auto refusal =
+      host::invoke_answer(host::InvokeResponse::error_text("Command plugin:window|start_dragging not allowed by ACL"));
   const shell::Bytes big(kBigBody, 0x5a);
   const auto floor = [&](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
     if (request.method == "OPTIONS") return respond(host::preflight_answer());
@@ -54,7 +53,7 @@ int run(int round_trips) {
   bool installed = false;
   options.customise = [&](shell::WebViewSpec& view_spec) {
     installed = static_cast<bool>(host::install_page_bridge(view_spec, "main", *scripts, bridge));
-    view_spec.schemes.push_back({"floor", floor});
+    view_spec.schemes.push_back({"floor", floor, {}});
   };
   if (auto started = harness.start(std::move(options)); !started || !installed) {
     return std::fprintf(stderr, "start: %s\n", started ? "bridge not installed" : started.error().message.c_str()), 1;
@@ -73,7 +72,8 @@ int run(int round_trips) {
   // 1. Round trips, alternating so that both see the same conditions.
   const std::string key_text(key->text_for_page_scripts());
   const Json medians = evaluate(R"((async () => {
-    const n = )" + std::to_string(round_trips) + R"(
+    const n = )" + std::to_string(round_trips) +
+                                R"(
     const invoke = window.__HOST_INTERNALS__.invoke
     const median = (xs) => { xs.sort((a, b) => a - b); return xs[Math.floor(xs.length / 2)] }
     const bridge = [], floor = []
@@ -84,7 +84,8 @@ int run(int round_trips) {
       t = performance.now()
       const r = await fetch('http://floor.localhost/plugin%3Awindow%7Cstart_dragging', { method: 'POST',
         body: JSON.stringify({}), headers: { 'Content-Type': 'application/json', 'Host-Callback': '1',
-        'Host-Error': '2', 'Host-Invoke-Key': ')" + key_text + R"(' } })
+        'Host-Error': '2', 'Host-Invoke-Key': ')" +
+                                key_text + R"(' } })
       await r.json()
       floor.push(performance.now() - t)
     }
@@ -96,8 +97,8 @@ int run(int round_trips) {
               round_trips, bridge_ms, floor_ms, bridge_ms / floor_ms);
 
   // 2. 16 MiB through a channel against a 16 MiB fetch.
-  const auto callback = evaluate(
-      "window.__HOST_INTERNALS__.transformCallback((value) => window.resolveReceived(value.byteLength))");
+  const auto callback =
+      evaluate("window.__HOST_INTERNALS__.transformCallback((value) => window.resolveReceived(value.byteLength))");
   std::vector<double> channel_ms, fetch_ms;
   for (int i = 0; i < 5; ++i) {
     evaluate("window.received = new Promise((r) => { window.resolveReceived = r }); window.t0 = performance.now()");
@@ -116,9 +117,10 @@ int run(int round_trips) {
   std::sort(fetch_ms.begin(), fetch_ms.end());
   const double channel = channel_ms[2], fetched = fetch_ms[2];
   const double mib = static_cast<double>(kBigBody) / (1 << 20);
-  std::printf("16 MiB channel, median of 5: %.1f ms (%.0f MiB/s); 16 MiB fetch floor: %.1f ms (%.0f MiB/s); "
-              "throughput ratio %.2f (goal >= 0.8)\n",
-              channel, mib / channel * 1000, fetched, mib / fetched * 1000, fetched / channel);
+  std::printf(
+      "16 MiB channel, median of 5: %.1f ms (%.0f MiB/s); 16 MiB fetch floor: %.1f ms (%.0f MiB/s); "
+      "throughput ratio %.2f (goal >= 0.8)\n",
+      channel, mib / channel * 1000, fetched, mib / fetched * 1000, fetched / channel);
   harness.stop();
   return 0;
 }

@@ -109,9 +109,11 @@ int main(int argc, char** argv) {
       wiring_error = installed.error().message;
     }
     view_spec.schemes.push_back(
-        {"floor", [&refusal](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
+        {"floor",
+         [&refusal](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
            respond(request.method == "OPTIONS" ? host::preflight_answer() : refusal);
-         }});
+         },
+         {}});
   };
   if (auto started = harness.start(std::move(options)); !started) die("start: " + started.error().message);
   if (!wiring_error.empty()) die(wiring_error);

@@ -45,8 +45,10 @@
     return false
   }
 
-  function command(name) {
-    return `plugin:window|${name}`
+  // A refusal is an answer the page cannot act on; left unhandled it would reach the page's own
+  // unhandledrejection reporting on every press.
+  function sendWindowCommand(name) {
+    window.__HOST_INTERNALS__.invoke(`plugin:window|${name}`).catch(() => {})
   }
 
   window.addEventListener(
@@ -61,7 +63,7 @@
         return
       }
       const name = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging'
-      window.__HOST_INTERNALS__.invoke(command(name))
+      sendWindowCommand(name)
     },
     { capture: true }
   )
@@ -72,7 +74,7 @@
       'mouseup',
       (event) => {
         if (event.button === 0 && event.detail === 2 && isDragRegion(event)) {
-          window.__HOST_INTERNALS__.invoke(command('internal_toggle_maximize'))
+          sendWindowCommand('internal_toggle_maximize')
         }
       },
       { capture: true }

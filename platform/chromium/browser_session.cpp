@@ -47,9 +47,10 @@ std::shared_ptr<BrowserSession> BrowserSession::start(PollEventLoop& loop, Brows
 BrowserSession::BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview)
     : loop_(loop), process_(std::move(process)), config_(std::move(config)), webview_(std::move(webview)) {
   for (const auto& scheme : config_.view_spec.schemes) {
-    routes_.push_back({web_prefix(scheme.name, config_.view_spec.secure_local_scheme), scheme.name, scheme.handler});
+    routes_.push_back(
+        {web_prefix(scheme.name, config_.view_spec.secure_local_scheme), scheme.name, scheme.handler, scheme.screen});
   }
-  for (const auto& route : config_.extra_routes) routes_.push_back({route.prefix, {}, route.handler});
+  for (const auto& route : config_.extra_routes) routes_.push_back({route.prefix, {}, route.handler, {}});
 }
 
 BrowserSession::~BrowserSession() {
@@ -100,6 +101,9 @@ void BrowserSession::on_event(const std::string& method, const Json& params, con
   } else if (method == "Page.frameNavigated") {
     const auto& frame = params.value("frame", Json::object());
     frames_.frame_navigated(session, frame.value("id", std::string()), frame.value("url", std::string()));
+    if (session == main_session_ && !frame.contains("parentId") && config_.view_spec.on_new_document) {
+      config_.view_spec.on_new_document(webview_);
+    }
   } else if (method == "Page.navigatedWithinDocument") {
     frames_.frame_navigated(session, params.value("frameId", std::string()), params.value("url", std::string()));
   } else if (method == "Page.frameDetached") {
@@ -271,8 +275,11 @@ void BrowserSession::on_request_paused(const Json& params) {
     connection_->send("Fetch.continueRequest", {{"requestId", id}});
     return;
   }
-  auto web_request = web_request_from(request);
+  auto web_request = web_request_head_from(request);
   if (!route->scheme.empty()) web_request.url = rewrite_web_prefix(web_request.url, route->prefix, route->scheme);
+  // A screened-out request stays paused unanswered; Chromium frees it with its page.
+  if (route->screen && !route->screen(web_request)) return;
+  read_request_body(request, web_request.body);
   const bool document = params.value("resourceType", std::string()) == "Document";
   pending_requests_[id] = params.value("frameId", std::string());
   route->handler(webview_, std::move(web_request), make_responder(id, document));

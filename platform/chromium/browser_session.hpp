@@ -62,6 +62,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
     std::string prefix;
     std::string scheme;  // empty: no rewrite
     shell::SchemeHandler handler;
+    shell::SchemeScreen screen;  // optional
   };
   struct DocumentSession {
     std::string target;

@@ -23,7 +23,7 @@ std::string rewrite_web_prefix(std::string_view url, std::string_view prefix, st
   return out;
 }
 
-shell::WebRequest web_request_from(const Json& request) {
+shell::WebRequest web_request_head_from(const Json& request) {
   shell::WebRequest out;
   out.method = request.value("method", std::string());
   out.url = request.value("url", std::string());
@@ -32,16 +32,25 @@ shell::WebRequest web_request_from(const Json& request) {
       if (value.is_string()) out.headers.push_back({name, value.get<std::string>()});
     }
   }
+  return out;
+}
+
+void read_request_body(const Json& request, shell::Bytes& body) {
   if (const auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array()) {
     for (const auto& entry : *entries) {
       const auto bytes = entry.find("bytes");
       if (bytes == entry.end() || !bytes->is_string()) continue;  // a streamed body carries no bytes
-      if (!base64_decode_append(bytes->get_ref<const std::string&>(), out.body)) {
-        out.body.clear();  // unreadable data is no body rather than half of one
+      if (!base64_decode_append(bytes->get_ref<const std::string&>(), body)) {
+        body.clear();  // unreadable data is no body rather than half of one
         break;
       }
     }
   }
+}
+
+shell::WebRequest web_request_from(const Json& request) {
+  auto out = web_request_head_from(request);
+  read_request_body(request, out.body);
   return out;
 }
 

@@ -24,6 +24,9 @@ inline constexpr std::string_view kNoNewWindowsPolicy =
 // The portable request from a paused request's "request" object: method, address, headers in the order
 // received, body bytes from postDataEntries (a streamed body has none and yields an empty body).
 [[nodiscard]] shell::WebRequest web_request_from(const Json& request);
+// The same without the body, and the body on its own, for requests a scheme screens before their body is read.
+[[nodiscard]] shell::WebRequest web_request_head_from(const Json& request);
+void read_request_body(const Json& request, shell::Bytes& body);
 
 // Fetch.fulfillRequest parameters; documents also get the new-window policy.
 [[nodiscard]] Json fulfil_parameters(std::string_view request_id, const shell::WebResponse& response, bool document);

@@ -72,22 +72,31 @@ using MessageHandler =
     std::function<void(const WebViewRef& webview, const std::string& source_url, const std::string& message)>;
 // A window or web-view event by name ("host://resize") with its JSON payload.
 using EventHandler = std::function<void(const std::string& name, const std::string& json_payload)>;
+// The web view's main frame is moving to a new document; what belonged to the old one is gone.
+using DocumentHandler = std::function<void(const WebViewRef& webview)>;
+
+// Called on the loop thread with a request's method, address and headers before its body is read (the body is
+// empty). False drops the request: the shell reads no more of it, never answers it, and keeps only what holds
+// it unanswered.
+using SchemeScreen = std::function<bool(const WebRequest& head)>;
 
 struct SchemeRegistration {
   std::string name;  // "ipc", "local": pages reach it at http://<name>.localhost
   SchemeHandler handler;
+  SchemeScreen screen;  // optional
 };
 
 // Everything a web view needs; the shell adds the platform's own defaults (data folder, browser arguments, ...).
 struct WebViewSpec {
   std::string label;
   std::string start_url;
-  std::string app_identifier;           // names the per-user data folder
-  std::string ipc_script;               // defines window.ipc; installed before every other script
+  std::string app_identifier;             // names the per-user data folder
+  std::string ipc_script;                 // defines window.ipc; installed before every other script
   std::vector<std::string> init_scripts;  // document-created scripts, in order
   MessageHandler on_message;
   std::vector<SchemeRegistration> schemes;
   EventHandler on_event;
+  DocumentHandler on_new_document;
   bool secure_local_scheme = false;
   bool dark_theme = true;
   bool zoom_control = false;

@@ -82,7 +82,8 @@ std::vector<std::uint8_t> read_all(IStream* stream) {
 
 class WebView2WebView final : public shell::WebView, public std::enable_shared_from_this<WebView2WebView> {
  public:
-  WebView2WebView(WebViewHost host, shell::WebViewSpec view_spec) : host_(std::move(host)), spec_(std::move(view_spec)) {}
+  WebView2WebView(WebViewHost host, shell::WebViewSpec view_spec)
+      : host_(std::move(host)), spec_(std::move(view_spec)) {}
   WebView2WebView(const WebView2WebView&) = delete;
   WebView2WebView& operator=(const WebView2WebView&) = delete;
   ~WebView2WebView() override;
@@ -136,6 +137,8 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   std::vector<HWND> drop_windows_;
   // Intercepted requests waiting for their one answer, by our own number.
   std::map<std::uint64_t, PendingRequest> pending_;
+  // Requests the scheme's screen dropped, which must never be answered.
+  std::vector<ComPtr<abi::ICoreWebView2Deferral>> dropped_;
   std::uint64_t next_request_ = 1;
 };
 
@@ -293,7 +296,10 @@ Expected<void> WebView2WebView::install_policies() {
   EventRegistrationToken token{};
   // Every navigation is allowed: nothing in the program objects to any address.
   auto navigation = make_callback<abi::ICoreWebView2NavigationStartingEventHandler>(
-      [](abi::ICoreWebView2*, abi::ICoreWebView2NavigationStartingEventArgs*) {});
+      [weak = weak()](abi::ICoreWebView2*, abi::ICoreWebView2NavigationStartingEventArgs*) {
+        const auto self = weak.lock();
+        if (self && self->spec_.on_new_document) self->spec_.on_new_document(std::weak_ptr<shell::WebView>(self));
+      });
   if (HRESULT hr = webview_->add_NavigationStarting(navigation.get(), &token); FAILED(hr)) return webview_error(hr);
 
   // New windows never open: handled, with no window given.
@@ -432,13 +438,21 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
       if (FAILED(iterator->MoveNext(&has_next)) || !has_next) break;
     }
   }
-  ComPtr<IStream> content;
-  if (SUCCEEDED(request->get_Content(content.put())) && content) web_request.body = read_all(content.get());
+  const bool admitted = !scheme->screen || scheme->screen(web_request);
+  if (admitted) {
+    ComPtr<IStream> content;
+    if (SUCCEEDED(request->get_Content(content.put())) && content) web_request.body = read_all(content.get());
+  }
 
   ComPtr<abi::ICoreWebView2Deferral> deferral;
   if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
     // Without a deferral the request could only go on to the network, which these addresses must never reach.
     if (auto failure = make_response({500, {}, {}})) args->put_Response(failure.get());
+    return S_OK;
+  }
+  if (!admitted) {
+    // Held unanswered until the web view closes, by its deferral alone: not its arguments, and so not its body.
+    dropped_.push_back(std::move(deferral));
     return S_OK;
   }
   const std::uint64_t id = next_request_++;
@@ -531,6 +545,7 @@ void WebView2WebView::close() {
   // answer then go with it, so their deferrals are released unanswered.
   if (controller_) controller_->Close();
   pending_.clear();
+  dropped_.clear();
   script_done_.reset();
   webview_.reset();
   controller_.reset();

@@ -19,7 +19,8 @@ std::string dashboard_page() {
 
 // Page helpers: attempt(cmd, payload, options) settles with 'refused' when the promise is rejected with exactly the
 // refusal of that command, else with what happened; message(...) sends a fallback message as the bridge would,
-// registering its callbacks, and settles like attempt.
+// registering its callbacks, and settles like attempt; messageWithPayloadText(...) does the same with the payload
+// given as JSON text, for payloads the page's own encoder cannot write.
 std::string page_helpers(const std::string& key) {
   return "const refusal = (c) => 'Command ' + c + ' not allowed by ACL';\n"
          "const describe = (c, outcome, value) =>\n"
@@ -27,18 +28,20 @@ std::string page_helpers(const std::string& key) {
          "300);\n"
          "const attempt = (c, p, o) => window.__HOST_INTERNALS__.invoke(c, p, o).then(\n"
          "    (v) => describe(c, 'resolved', v), (e) => describe(c, 'rejected', e));\n"
-         "const message = (c, payload, options) => new Promise((resolve) => {\n"
+         "const messageWithPayloadText = (c, payloadText, options) => new Promise((resolve) => {\n"
          "  const internals = window.__HOST_INTERNALS__;\n"
          "  let error = 0;\n"
          "  const callback = internals.transformCallback((v) => { internals.unregisterCallback(error);\n"
          "      resolve(describe(c, 'resolved', v)) }, true);\n"
          "  error = internals.transformCallback((e) => { internals.unregisterCallback(callback);\n"
          "      resolve(describe(c, 'rejected', e)) }, true);\n"
-         "  window.ipc.postMessage(JSON.stringify({ cmd: c, callback, error, payload, options: options || {},\n"
+         "  const record = JSON.stringify({ cmd: c, callback, error, options: options || {},\n"
          "      __HOST_INVOKE_KEY__: " +
          Json(key).dump() +
-         " }));\n"
-         "});\n";
+         " });\n"
+         "  window.ipc.postMessage(record.slice(0, -1) + ',\"payload\":' + payloadText + '}');\n"
+         "});\n"
+         "const message = (c, payload, options) => messageWithPayloadText(c, JSON.stringify(payload), options);\n";
 }
 
 std::string in_page(const std::string& key, const std::string& body) {
@@ -172,19 +175,23 @@ TEST_F(AbuseBrowserTest, DeeplyNestedJsonIsReadWithoutExhaustingTheStack) {
   eval(
       "window.ipc.postMessage('{\"__HOST_INVOKE_KEY__\": \"wrong\", \"payload\": ' + '['.repeat(1000000) + "
       "']'.repeat(1000000) + '}'), true");
-  // As deep as the page's own encoder goes, on both transports.
+  // As deep as the page's own encoder goes, on both transports; then a million levels in a message with the key,
+  // and a request after it.
   const Json encoded = eval_long(in_page(key_text(), R"(
     let deep = [];
     for (let i = 0; i < 1000; ++i) deep = [deep];
     return [await attempt('plugin:window|deep', { deep }),
-            await message('plugin:window|deep', { deep })])"));
+            await message('plugin:window|deep', { deep }),
+            await messageWithPayloadText('plugin:window|deeper', '['.repeat(1000000) + ']'.repeat(1000000)),
+            await messageWithPayloadText('plugin:window|deepest', '{"a":'.repeat(1000000) + '1' + '}'.repeat(1000000)),
+            await attempt('plugin:window|after', {})])"));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (messages_ < 2 && std::chrono::steady_clock::now() < deadline) {
+  while (messages_ < 4 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(raw, answer(200, "\"Command x not allowed by ACL\"", "error"));
-  EXPECT_EQ(encoded, Json({"refused", "refused"}));
+  EXPECT_EQ(encoded, Json({"refused", "refused", "refused", "refused", "refused"}));
   std::size_t other_lines = 0;
   EXPECT_EQ(count_lines(err, host::kWrongKeyLine, &other_lines), 1u) << err.substr(0, 2000);
   EXPECT_EQ(other_lines, 0u);

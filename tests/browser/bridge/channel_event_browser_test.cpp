@@ -66,34 +66,55 @@ TEST_F(ChannelTest, FetchAnswersEachIdOnceAndNeedsItsHeader) {
   EXPECT_EQ(eval(fetch("")), Json("missing channel id header"));
 }
 
-TEST_F(BridgeBrowserTest, EmittedEventsReachListenersUntilUnregistered) {
+TEST_F(BridgeBrowserTest, EventsReachOnlyListenersTheHostRegisteredForTheCurrentDocument) {
   ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage)));
-  // The listen command is refused here, so the listener is put into the page's listener object directly.
-  eval(R"((() => {
-    window.events = []
+  // The listen command is refused here, so the host registers the listeners a granted one would.
+  const auto listen = [&](const std::string& name, std::uint32_t id) {
+    const auto handler = eval("window.__HOST_INTERNALS__.transformCallback((event) => window.events.push(event))");
+    ASSERT_TRUE(bridge_->events().register_listener(*harness_.webview(), name, id, R"({"kind":"Any"})",
+                                                    handler.get<std::uint32_t>()));
+  };
+  // A page that fills the listener object itself, under names and ids of its choosing.
+  const std::string forge = R"((() => {
+    if (!('__internal_unstable_listeners_object_id__' in window)) {
+      Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: {} })
+    }
+    const listeners = window.__internal_unstable_listeners_object_id__
     const handlerId = window.__HOST_INTERNALS__.transformCallback((event) => window.events.push(event))
-    Object.defineProperty(window, '__internal_unstable_listeners_object_id__', { value: {} })
-    window.__internal_unstable_listeners_object_id__['app:ping'] = { 5: { target: { kind: 'Any' }, handlerId } }
-  })())");
-  ASSERT_TRUE(bridge_->events().emit("app:ping", R"({"n":1})"));
-  ASSERT_NO_FATAL_FAILURE(wait_until("window.events.length === 1"));
-  EXPECT_EQ(eval("window.events[0]"), Json({{"event", "app:ping"}, {"payload", {{"n", 1}}}, {"id", 5}}));
-
-  // Events other than the listener's do not reach it; the shell's window events travel the same way.
+    for (const name of ['host://resize', 'host://move', 'host://drag-drop', 'app:ping', 'app:pong']) {
+      listeners[name] = Object.assign(listeners[name] || {}, { 0: { handlerId }, 5: { handlerId }, 9: { handlerId } })
+    }
+  })())";
+  eval("window.events = []");
+  ASSERT_NO_FATAL_FAILURE(listen("app:ping", 5));
+  eval(forge);
   ASSERT_TRUE(on_event_);
-  on_event_("host://resize", R"({"width":1240,"height":860})");
-  eval(R"(window.__internal_unstable_listeners_object_id__['host://resize'] = {
-    6: { target: { kind: 'Any' }, handlerId: window.__HOST_INTERNALS__.transformCallback((e) => window.events.push(e)) } })");
   on_event_("host://resize", R"({"width":1550,"height":1075})");
-  ASSERT_NO_FATAL_FAILURE(wait_until("window.events.length === 2"));
-  EXPECT_EQ(eval("window.events[1]"),
-            Json({{"event", "host://resize"}, {"payload", {{"height", 1075}, {"width", 1550}}}, {"id", 6}}));
+  on_event_("host://drag-drop", R"({"paths":["/home/user/secret.txt"],"position":{"x":1,"y":2}})");
+  ASSERT_TRUE(bridge_->events().emit("app:ping", R"({"n":1})"));
+  // Deliveries run in posting order, so anything sent to the forged entries would have arrived by now.
+  ASSERT_NO_FATAL_FAILURE(wait_until("window.events.length >= 1"));
+  EXPECT_EQ(eval("window.events"), Json::array({{{"event", "app:ping"}, {"payload", {{"n", 1}}}, {"id", 5}}}));
 
+  // Once the page unregisters its listener, nothing reaches it under that id.
   eval("window.__HOST_EVENT_PLUGIN_INTERNALS__.unregisterListener('app:ping', 5)");
+  ASSERT_NO_FATAL_FAILURE(listen("app:pong", 9));
   ASSERT_TRUE(bridge_->events().emit("app:ping", R"({"n":2})"));
-  on_event_("host://resize", R"({"width":1,"height":2})");
-  ASSERT_NO_FATAL_FAILURE(wait_until("window.events.length === 3"));
-  EXPECT_EQ(eval("window.events.map((e) => e.event)"), Json({"app:ping", "host://resize", "host://resize"}));
+  ASSERT_TRUE(bridge_->events().emit("app:pong", R"({"n":3})"));
+  ASSERT_NO_FATAL_FAILURE(wait_until("window.events.length >= 2"));
+  EXPECT_EQ(eval("window.events.map((e) => [e.event, e.id])"), Json({{"app:ping", 5}, {"app:pong", 9}}));
+
+  // A new document starts with no listeners, whatever ids the old one had.
+  const auto reloaded = harness_.load_after([&] { harness_.webview()->evaluate_script("location.reload()"); });
+  ASSERT_TRUE(reloaded) << reloaded.error().message;
+  eval("window.events = []");
+  eval(forge);
+  ASSERT_NO_FATAL_FAILURE(listen("app:sentinel", 11));
+  ASSERT_TRUE(bridge_->events().emit("app:pong", R"({"n":4})"));
+  ASSERT_TRUE(bridge_->events().emit("app:ping", R"({"n":5})"));
+  ASSERT_TRUE(bridge_->events().emit("app:sentinel", "null"));
+  ASSERT_NO_FATAL_FAILURE(wait_until("window.events.length >= 1"));
+  EXPECT_EQ(eval("window.events.map((e) => e.event)"), Json({"app:sentinel"}));
 }
 
 const char* const kDragPage = R"(<!doctype html><body>
@@ -128,20 +149,26 @@ TEST_F(BridgeBrowserTest, DragRegionsSendWindowCommandsAndSuppressThePagesHandli
       expected_page.push_back(press.id);
     }
   }
-  ASSERT_NO_FATAL_FAILURE(wait_until("window.rejections.length === " + std::to_string(expected_commands.size())));
-  EXPECT_EQ(record_.posted_commands(), expected_commands);
-  EXPECT_EQ(eval("window.pageSaw"), expected_page);
-  EXPECT_EQ(eval("[...new Set(window.rejections)]"), Json({"Command " + drag + " not allowed by ACL"}));
-
   // A double click asks to toggle maximize; a right-button press is left alone.
   eval("window.press('region', 2)");
   eval(R"(document.getElementById('region').dispatchEvent(new MouseEvent('mousedown',
       { button: 2, detail: 1, bubbles: true, cancelable: true })))");
-  ASSERT_NO_FATAL_FAILURE(wait_until("window.rejections.length === " + std::to_string(expected_commands.size() + 1)));
-  EXPECT_EQ(record_.posted_commands().back(), "plugin:window|internal_toggle_maximize");
-  EXPECT_EQ(eval("window.rejections.at(-1)"),
-            Json("Command plugin:window|internal_toggle_maximize not allowed by ACL"));
-  EXPECT_EQ(eval("window.pageSaw.at(-1)"), Json("region"));
+  expected_commands.push_back("plugin:window|internal_toggle_maximize");
+
+  // Every press is refused by the host, and the page has read every answer, yet sees no unhandled rejection.
+  ASSERT_NO_FATAL_FAILURE(wait_until(
+      "performance.getEntriesByType('resource').filter((e) => e.name.startsWith('http://ipc.localhost/')).length === " +
+      std::to_string(expected_commands.size())));
+  EXPECT_EQ(record_.posted_commands(), expected_commands);
+  for (const auto& exchange : record_.exchanges()) {
+    if (exchange.method != "POST") continue;
+    ASSERT_TRUE(exchange.answer) << exchange.command;
+    const std::string body(exchange.answer->body.begin(), exchange.answer->body.end());
+    EXPECT_EQ(Json::parse(body), Json("Command " + exchange.command + " not allowed by ACL"));
+  }
+  EXPECT_EQ(eval("new Promise((resolve) => setTimeout(() => resolve(window.rejections), 300))"), Json::array());
+  expected_page.push_back("region");
+  EXPECT_EQ(eval("window.pageSaw"), expected_page);
 }
 
 }  // namespace

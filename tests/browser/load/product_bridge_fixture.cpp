@@ -118,6 +118,17 @@ shell::SchemeHandler counted(shell::SchemeHandler inner, SchemeCounts& counts, s
   };
 }
 
+// Counts the requests a scheme's screen drops before they reach its handler.
+shell::SchemeScreen counted(shell::SchemeScreen inner, SchemeCounts& counts) {
+  if (!inner) return inner;
+  return [inner = std::move(inner), &counts](const shell::WebRequest& head) {
+    if (inner(head)) return true;
+    counts.requests.fetch_add(1);
+    if (head.method == "POST") counts.posts.fetch_add(1);
+    return false;
+  };
+}
+
 }  // namespace
 
 void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions options) {
@@ -152,6 +163,7 @@ void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions o
                                    std::lock_guard lock(held->mutex);
                                    held->answers.push_back({std::move(respond), std::move(response)});
                                  });
+        scheme.screen = counted(std::move(scheme.screen), ipc_);
       } else if (scheme.name == assets::kLocalSchemeName) {
         scheme.handler = counted(std::move(scheme.handler), local_);
       }

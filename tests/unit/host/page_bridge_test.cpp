@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/command_check.hpp"
+#include "platform/system/thread.hpp"
 #include "recording_webview.hpp"
 
 namespace nolva::host {
@@ -190,6 +191,35 @@ TEST_F(PageBridgeTest, FallbackMessageIsAnsweredByEvaluation) {
           R"(console.error("parse error at line 1, column 3: syntax error while parsing object key - invalid literal; last read: '{no'; expected string literal"))"}));
   EXPECT_EQ(checked, std::vector<std::string>{"plugin:window|start_dragging"});
   EXPECT_EQ(reported.size(), 1u);
+}
+
+// The Windows entry thread reserves 1 MiB of stack, and it is the thread that reads both transports.
+TEST_F(PageBridgeTest, AnyNestingDepthIsAnsweredOnTheEntryThreadsStack) {
+  constexpr std::size_t kLevels = 200'000;
+  std::string arrays = std::string(kLevels, '[') + std::string(kLevels, ']');
+  std::string objects;
+  for (std::size_t i = 0; i < kLevels; ++i) objects += R"({"a":)";
+  objects += "1" + std::string(kLevels, '}');
+  std::vector<std::optional<shell::WebResponse>> answers;
+  auto thread = system::Thread::start({"deep json", 1024 * 1024}, [&] {
+    for (const std::string* payload : {&arrays, &objects}) {
+      auto request = post("deep");
+      request.body.assign(payload->begin(), payload->end());
+      answers.push_back(send(request));
+      bridge.handle_message(webview, "https://app.example.com/",
+                            R"({"cmd":"deep","callback":1,"error":2,"__HOST_INVOKE_KEY__":")" + std::string(kKey) +
+                                R"(","payload":)" + *payload + "}");
+    }
+  });
+  ASSERT_TRUE(thread);
+  ASSERT_TRUE(thread->join());
+  ASSERT_EQ(answers.size(), 2u);
+  for (const auto& answer : answers) {
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(text(answer->body), R"("Command deep not allowed by ACL")");
+  }
+  const std::string refused = R"(window.__HOST_INTERNALS__.runCallback(2, "Command deep not allowed by ACL"))";
+  EXPECT_EQ(webview->scripts(), (std::vector<std::string>{refused, refused}));
 }
 
 }  // namespace

@@ -59,7 +59,25 @@ void Runtime::write(json line) {
   std::fflush(log_);
 }
 
+void Runtime::count_calls(bool on) {
+  std::lock_guard lock(mutex_);
+  counting_ = on;
+  if (on) call_counts_.clear();
+}
+
+json Runtime::call_counts() {
+  std::lock_guard lock(mutex_);
+  return call_counts_;
+}
+
 void Runtime::call(const std::string& name, json details) {
+  {
+    std::lock_guard lock(mutex_);
+    if (counting_) {
+      ++call_counts_[name];
+      return;
+    }
+  }
   details["call"] = name;
   if (thread_ != 0 && GetCurrentThreadId() != thread_) details["wrong_thread"] = true;
   write(std::move(details));

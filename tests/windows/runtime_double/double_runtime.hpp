@@ -29,6 +29,9 @@ class Runtime {
   // observes ("event": ...). A call on another thread than the one that created the environment is marked.
   void call(const std::string& name, json details = json::object());
   void event(const std::string& name, json details = json::object());
+  // While counting, calls are counted by name instead of logged (a flood of requests would drown the log).
+  void count_calls(bool on);
+  [[nodiscard]] json call_counts();
 
   // The scripted run, from the file named by NOLVA_RUNTIME_DOUBLE_SCRIPT; empty when none.
   [[nodiscard]] const json& script() const { return script_; }
@@ -63,6 +66,8 @@ class Runtime {
   UINT_PTR next_timer_ = 1;
   std::atomic<long> live_{0};
   std::string bridge_key_;
+  bool counting_ = false;
+  std::map<std::string, std::size_t> call_counts_;
 };
 
 // Counts the double's objects.

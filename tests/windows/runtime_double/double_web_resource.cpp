@@ -84,6 +84,7 @@ HRESULT Request::get_Method(LPWSTR* method) {
 HRESULT Request::get_Content(IStream** content) {
   Runtime::get().call("WebResourceRequest.get_Content");
   if (!content) return E_POINTER;
+  if (generated_size_ > 0) body_.assign(std::exchange(generated_size_, 0), 'b');
   *content = body_.empty()
                  ? nullptr
                  : SHCreateMemStream(reinterpret_cast<const BYTE*>(body_.data()), static_cast<UINT>(body_.size()));

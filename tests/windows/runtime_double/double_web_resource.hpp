@@ -53,8 +53,14 @@ class RequestHeaders final : public ComObject<abi::ICoreWebView2HttpRequestHeade
 
 class Request final : public ComObject<abi::ICoreWebView2WebResourceRequest>, Counted {
  public:
-  Request(std::wstring uri, std::wstring method, HeaderList headers, std::string body)
-      : uri_(std::move(uri)), method_(std::move(method)), headers_(std::move(headers)), body_(std::move(body)) {}
+  // A body of `generated_size` bytes, when given, comes into this process only when the host first asks for the
+  // content, as a real runtime's does, and then stays with the request.
+  Request(std::wstring uri, std::wstring method, HeaderList headers, std::string body, std::size_t generated_size = 0)
+      : uri_(std::move(uri)),
+        method_(std::move(method)),
+        headers_(std::move(headers)),
+        body_(std::move(body)),
+        generated_size_(generated_size) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
@@ -68,6 +74,7 @@ class Request final : public ComObject<abi::ICoreWebView2WebResourceRequest>, Co
   std::wstring method_;
   HeaderList headers_;
   std::string body_;
+  std::size_t generated_size_;
 };
 
 class ResponseHeaders final : public ComObject<abi::ICoreWebView2HttpResponseHeaders>, Counted {

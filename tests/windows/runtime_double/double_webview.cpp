@@ -4,7 +4,10 @@
 // file named by NOLVA_RUNTIME_DOUBLE_SCRIPT, recording what the program answers.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -533,6 +536,7 @@ class WebView final
   void run_event(std::size_t index);
   void raise(const json& event);
   void raise_request(const json& event);
+  void raise_flood(const json& event);
 
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<Settings> settings_;
@@ -604,6 +608,8 @@ void WebView::raise(const json& event) {
     runtime.event("web-message-delivered");
   } else if (type == "request") {
     raise_request(event);
+  } else if (type == "flood") {
+    raise_flood(event);
   } else if (type == "close-requested") {
     for (auto& handler : std::vector(close_requested_)) handler->Invoke(sender.get(), nullptr);
     runtime.event("close-requested");
@@ -615,6 +621,40 @@ void WebView::raise(const json& event) {
   } else {
     runtime.event("unknown-script-event", {{"type", type}});
   }
+}
+
+// The process's resident memory, as the system reports it.
+std::size_t memory_in_use() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.WorkingSetSize : 0;
+}
+
+// `count` copies of one request, ids "<id>-<n>", with the host's memory before, at its highest (sampled every
+// `sample_every` requests) and after; calls are counted rather than logged meanwhile.
+void WebView::raise_flood(const json& event) {
+  auto& runtime = Runtime::get();
+  const auto count = event.value("count", std::size_t{0});
+  const auto sample_every = std::max<std::size_t>(1, event.value("sample_every", std::size_t{1000}));
+  const std::string id = event.value("id", std::string("flood"));
+  json request = event;
+  const std::size_t before = memory_in_use();
+  std::size_t peak = before;
+  runtime.count_calls(true);
+  for (std::size_t i = 0; i < count && !closed_; ++i) {
+    request["id"] = id + "-" + std::to_string(i);
+    raise_request(request);
+    if (i % sample_every == 0) peak = std::max(peak, memory_in_use());
+  }
+  const std::size_t after = memory_in_use();
+  runtime.count_calls(false);
+  runtime.event("flood", {{"id", id},
+                          {"count", count},
+                          {"memory_before", before},
+                          {"memory_peak", std::max(peak, after)},
+                          {"memory_after", after},
+                          {"outstanding", outstanding_requests().size()},
+                          {"calls", runtime.call_counts()}});
 }
 
 void WebView::raise_request(const json& event) {
@@ -632,7 +672,7 @@ void WebView::raise_request(const json& event) {
                          utf16(Runtime::get().with_bridge_key(header.at(1).get<std::string>())));
   }
   auto request = make_com<Request>(uri, utf16(event.value("method", "GET")), std::move(headers),
-                                   event.value("body", std::string()));
+                                   event.value("body", std::string()), event.value("body_size", std::size_t{0}));
   auto args = make_com<RequestedEventArgs>(std::move(request), id);
   ComPtr<ICoreWebView2> sender = ComPtr<ICoreWebView2>::retain(this);
   for (auto& handler : std::vector(resource_requested_)) handler->Invoke(sender.get(), args.get());

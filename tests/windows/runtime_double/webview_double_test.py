@@ -417,6 +417,10 @@ def case_product(h):
                ("Origin", origin)]
     fallback = json.dumps({"cmd": "plugin:window|start_dragging", "callback": 21, "error": 22, "payload": {},
                            "options": {}, "__HOST_INVOKE_KEY__": "$BRIDGE_KEY"})
+    # Deeper than the entry thread's stack could take one level per frame.
+    levels = 100000
+    deep = ('{"cmd":"plugin:window|deep","callback":31,"error":32,"options":{},"__HOST_INVOKE_KEY__":"$BRIDGE_KEY",'
+            '"payload":' + "[" * levels + "]" * levels + "}")
     results = {}
 
     def during(env, log_path, program):
@@ -443,7 +447,10 @@ def case_product(h):
         {"type": "new-window", "uri": "https://popup.example/"},
         {"type": "navigation-starting", "uri": "https://unrelated.example/"},
         {"type": "permission", "kind": 6, "uri": dashboard},
-        {"type": "web-message", "source": dashboard, "message": fallback, "then_wait_ms": 1500},
+        {"type": "web-message", "source": dashboard, "message": fallback},
+        {"type": "web-message", "source": dashboard, "message": deep},
+        request("after-deep", "POST", command, headers + [("Host-Invoke-Key", "$BRIDGE_KEY")], "{}"),
+        {"type": "idle", "then_wait_ms": 1500},
     ]}, during)
     if "no WebView2 web view yet" in run.stderr:
         raise Skip("the window shell does not create the WebView2 web view yet")
@@ -486,22 +493,66 @@ def case_product(h):
     check(run.events("permission")[0]["state"] == 0, "permission left at default")
     answers = [c["script"] for c in run.calls("WebView.ExecuteScript") if "runCallback(22" in c["script"]]
     check(len(answers) == 1 and "not allowed by ACL" in answers[0], f"fallback answer: {answers}")
+    deep_answers = [c["script"] for c in run.calls("WebView.ExecuteScript") if "runCallback(32" in c["script"]]
+    check(deep_answers == ['window.__HOST_INTERNALS__.runCallback(32, "Command plugin:window|deep not allowed by ACL")'],
+          f"answer to {levels} levels of nesting: {[a[:200] for a in deep_answers]}")
+    check(json.loads(run.answer("after-deep")["body"]) == "Command plugin:window|start_dragging not allowed by ACL",
+          "requests after it are answered")
     files = dict(line.split(" ", 1) for line in results.get("files", "").splitlines() if " " in line)
     text = dict(line.split(" ", 1) for line in results.get("text", "").splitlines() if " " in line)
     check(files.get("effect") == "1" and text.get("effect") == "0", f"drops: {results}")
-    # Window events reach the page as emitted events, with the window's new client size and position.
-    emitted = {}
-    for call in run.calls("WebView.ExecuteScript"):
-        found = re.search(r"dispatch\(\{ event: '([\w:/-]+)', payload: (.*) \}, Object\.keys", call["script"])
-        if found:
-            emitted.setdefault(found.group(1), []).append(json.loads(found.group(2)))
-    client = [int(v) for v in results["resized"][1:3]]
-    check({"width": client[0], "height": client[1]} in emitted.get("host://resize", []), f"resize: {emitted}")
-    check({"x": 120, "y": 90} in emitted.get("host://move", []), f"move: {emitted}")
+    # No page registered a listener (this build grants none), so the window's resize and move and the dropped
+    # files' paths reach no page, whatever a page may have put into its own listener object.
+    check(results["resized"][0] == "client", f"the window was resized: {results['resized']}")
+    delivered = [c["script"][:300] for c in run.calls("WebView.ExecuteScript")
+                 if "host://" in c["script"] or "win.ini" in c["script"]]
+    check(not delivered, f"window events or dropped paths evaluated in the page: {delivered}")
     closed_cleanly(run)
 
 
+def case_flood(h):
+    """The real nolva.exe under a flood of wrong-key requests with large bodies: none is read, answered or sent
+    on, and what each leaves behind until the window closes is small."""
+    o = h.options
+    origin = f"https://{o.dashboard_host}"
+    command = "http://ipc.localhost/plugin%3Awindow%7Cstart_dragging"
+    headers = [("Content-Type", "application/json"), ("Host-Callback", "11"), ("Host-Error", "12"),
+               ("Origin", origin)]
+    count, body_size = 100000, 1 << 20
+    run = h.run({"events": [
+        {"type": "idle", "then_wait_ms": 500},
+        {"type": "flood", "id": "wrong-key", "count": count, "method": "POST", "uri": command,
+         "headers": [list(x) for x in headers + [("Host-Invoke-Key", "0" * 20)]], "body_size": body_size,
+         "sample_every": 500},
+        request("valid", "POST", command, headers + [("Host-Invoke-Key", "$BRIDGE_KEY")], "{}"),
+        {"type": "idle", "then_wait_ms": 500},
+        {"type": "close-window"},
+    ]}, timeout=600)
+    check(run.status == 0, f"exit status {run.status}")
+    floods = run.events("flood")
+    check(len(floods) == 1, "the flood ran")
+    flood = floods[0]
+    mib = 1 << 20
+    print(f"flood of {count} wrong-key requests with {body_size >> 20} MiB bodies: host memory "
+          f"{flood['memory_before'] / mib:.1f} MiB before, {flood['memory_peak'] / mib:.1f} MiB at the peak, "
+          f"{flood['memory_after'] / mib:.1f} MiB after ({(flood['memory_after'] - flood['memory_before']) / count:.0f}"
+          " bytes per request held until close)")
+    check(flood["outstanding"] == count, f"every request held unanswered: {flood['outstanding']}")
+    check(flood["calls"].get("WebResourceRequest.get_Content", 0) == 0, f"no body read: {flood['calls']}")
+    check(not [e for e in run.events("answer") if e["id"].startswith("wrong-key")], "no wrong-key request answered")
+    check(not run.events("request-left-to-network"), "no request goes on to the network")
+    check(json.loads(run.answer("valid")["body"]) == "Command plugin:window|start_dragging not allowed by ACL",
+          "the host still answers")
+    check(flood["memory_peak"] - flood["memory_before"] < 256 * mib, "memory stays small")
+    lines = [line for line in run.stderr.splitlines() if line.strip()]
+    check(len(lines) == count and set(lines) == {"nolva: dropped a bridge request that carried a wrong bridge key"},
+          f"one line per dropped request: {len(lines)}")
+    released = run.events("deferral-released-unanswered")
+    check(len(released) == count, f"all released unanswered at close: {len(released)}")
+
+
 CASES = {
+    "flood": case_flood,
     "product": case_product,
     "startup": case_startup,
     "requests": case_requests,
