@@ -86,7 +86,12 @@ void BrowserSession::begin() {
 
 void BrowserSession::on_event(const std::string& method, const Json& params, const std::string& session) {
   if (method == "Fetch.requestPaused") {
-    on_request_paused(params);
+    const bool response_stage = params.contains("responseStatusCode") || params.contains("responseErrorReason");
+    if (response_stage) {
+      on_network_document(params);
+    } else {
+      on_request_paused(params);
+    }
   } else if (method == "Runtime.bindingCalled") {
     on_binding_called(params, session);
   } else if (method == "Runtime.executionContextCreated") {
@@ -176,7 +181,9 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
   auto add_script = [&](const std::string& source) {
     if (!source.empty()) connection_->send("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, session);
   };
-  add_script(shell_script({.block_zoom = !view_spec.zoom_control, .block_devtools_keys = !view_spec.devtools}));
+  add_script(shell_script({.block_zoom = !view_spec.zoom_control,
+                           .block_devtools_keys = !view_spec.devtools,
+                           .refuse_external_drops = view_spec.file_drop_handled_by_host}));
   add_script(view_spec.ipc_script);
   for (const auto& script : view_spec.init_scripts) add_script(script);
   if (view_spec.dark_theme) connection_->send("Emulation.setEmulatedMedia", dark_media(), session);
@@ -283,6 +290,31 @@ void BrowserSession::on_request_paused(const Json& params) {
   const bool document = params.value("resourceType", std::string()) == "Document";
   pending_requests_[id] = params.value("frameId", std::string());
   route->handler(webview_, std::move(web_request), make_responder(id, document));
+}
+
+// A policy added by Fetch.continueResponse is not applied to the document, so a network document is delivered
+// again, whole, with the policy among its headers. Anything that cannot be (a redirect, a failure, a body
+// Chromium will not hand out) continues as it came.
+void BrowserSession::on_network_document(const Json& params) {
+  const auto id = params.value("requestId", std::string());
+  const int status = params.value("responseStatusCode", 0);
+  if (status < 200 || (status >= 300 && status < 400)) {
+    connection_->send("Fetch.continueRequest", {{"requestId", id}});
+    return;
+  }
+  connection_->send("Fetch.getResponseBody", {{"requestId", id}}, {},
+                    [this, id, status, headers = params.value("responseHeaders", Json::array())](Expected<Json> body) {
+                      if (!body) {
+                        connection_->send("Fetch.continueRequest", {{"requestId", id}});
+                        return;
+                      }
+                      connection_->send(
+                          "Fetch.fulfillRequest", network_document_parameters(id, status, headers, *body), {},
+                          [this, id](Expected<Json> reply) {
+                            if (!reply)
+                              connection_->send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "Failed"}});
+                          });
+                    });
 }
 
 shell::Responder BrowserSession::make_responder(const std::string& request_id, bool document) {

@@ -77,6 +77,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void on_detached(const std::string& session, const std::string& target);
   void configure_document(const std::string& session, bool main);
   void on_request_paused(const Json& params);
+  void on_network_document(const Json& params);
   void on_binding_called(const Json& params, const std::string& session);
   void on_page_loaded(const std::string& session);
   void maybe_navigate();

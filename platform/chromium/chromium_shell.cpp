@@ -122,7 +122,9 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::create_webview(shell::W
   launch.no_sandbox = ::geteuid() == 0;
   launch.dark = view_spec.dark_theme;
 
-  auto process = BrowserProcess::start({*browser_path_, launch_arguments(launch), options_.browser_output});
+  auto arguments = launch_arguments(launch);
+  arguments.insert(arguments.end(), options_.extra_arguments.begin(), options_.extra_arguments.end());
+  auto process = BrowserProcess::start({*browser_path_, std::move(arguments), options_.browser_output});
   if (!process) return fail("failed to create webview: " + process.error().message);
 
   auto webview = std::make_shared<ChromiumWebView>(view_spec.label, window.label(), loop_->queue());

@@ -22,6 +22,8 @@ struct ChromiumOptions {
   std::optional<std::string> user_data_dir;
   // Test-only addresses answered through the same interception (the browser tests' dashboard).
   std::vector<ExtraRoute> extra_routes;
+  // Test-only switches added to the browser's command line (host mapping, a test certificate).
+  std::vector<std::string> extra_arguments;
   // Chromium's own standard output and error; off so that a normal run writes nothing there.
   bool browser_output = false;
   // Called on the loop thread whenever the main frame has loaded, with its address.
@@ -83,7 +85,8 @@ class ChromiumShell final : public shell::WindowShell {
 
   Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
                                                          const config::IconImage& icon) override;
-  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec view_spec) override;
+  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window,
+                                                           shell::WebViewSpec view_spec) override;
 
   std::shared_ptr<ChromiumWindow> open_window(WindowGeometry geometry);
   // The browser's process id (also its process group) once a web view exists. Loop thread.

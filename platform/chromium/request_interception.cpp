@@ -1,5 +1,8 @@
 #include "platform/chromium/request_interception.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/chromium/base64.hpp"
 
 namespace nolva::chromium {
@@ -76,6 +79,26 @@ Json document_response_parameters(std::string_view request_id, const Json& respo
   Json headers = response_headers.is_array() ? response_headers : Json::array();
   headers.push_back(policy_header());
   return {{"requestId", request_id}, {"responseHeaders", std::move(headers)}};
+}
+
+Json network_document_parameters(std::string_view request_id, int status, const Json& response_headers,
+                                 const Json& body_reply) {
+  Json headers = Json::array();
+  if (response_headers.is_array()) {
+    for (const auto& header : response_headers) {
+      auto name = header.value("name", std::string());
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      if (name == "content-encoding" || name == "content-length" || name == "transfer-encoding") continue;
+      headers.push_back(header);
+    }
+  }
+  headers.push_back(policy_header());
+  const auto body = body_reply.value("body", std::string());
+  const bool encoded = body_reply.value("base64Encoded", false);
+  return {{"requestId", request_id},
+          {"responseCode", status},
+          {"responseHeaders", std::move(headers)},
+          {"body", encoded ? body : base64_encode(shell::Bytes(body.begin(), body.end()))}};
 }
 
 }  // namespace nolva::chromium

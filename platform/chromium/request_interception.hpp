@@ -32,6 +32,13 @@ void read_request_body(const Json& request, shell::Bytes& body);
 [[nodiscard]] Json fulfil_parameters(std::string_view request_id, const shell::WebResponse& response, bool document);
 
 // Fetch.continueResponse parameters for a document from the network: its headers plus the new-window policy.
+// Chromium refuses headers without a status here and, given both, does not apply the added policy.
 [[nodiscard]] Json document_response_parameters(std::string_view request_id, const Json& response_headers);
+
+// Fetch.fulfillRequest parameters that deliver a network document again with the new-window policy: its status,
+// its headers, and the body from Fetch.getResponseBody. That body is already decoded, so the headers describing
+// the encoding and length on the wire are left out.
+[[nodiscard]] Json network_document_parameters(std::string_view request_id, int status, const Json& response_headers,
+                                               const Json& body_reply);
 
 }  // namespace nolva::chromium

@@ -56,6 +56,22 @@ std::string shell_script(const ShellScriptOptions& options) {
   }, true);
 )JS";
   }
+  if (options.refuse_external_drops) {
+    // Drops belong to the host, and Chromium has no switch to keep them from the page: a drag that did not start
+    // in this document is stopped before any page listener and refused, which also keeps Chromium from opening
+    // a dropped file in the window.
+    script += R"JS(  let ownDrag = false;
+  globalThis.addEventListener('dragstart', () => { ownDrag = true; }, true);
+  globalThis.addEventListener('dragend', () => { ownDrag = false; }, true);
+  const refuse = (event) => {
+    if (ownDrag) return;
+    event.stopImmediatePropagation();
+    event.preventDefault();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';
+  };
+  for (const type of ['dragenter', 'dragover', 'dragleave', 'drop']) globalThis.addEventListener(type, refuse, true);
+)JS";
+  }
   script += "})();\n";
   return script;
 }

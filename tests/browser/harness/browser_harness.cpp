@@ -64,11 +64,14 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
   shell_options.user_data_dir = user_data_dir_.string();
   // Test-only: the dashboard host is answered by the test's site through the shell's interception.
   const std::string dashboard_prefix = address->protocol() + "//" + address->host() + "/";
-  shell_options.extra_routes.push_back(
-      {dashboard_prefix,
-       [site = std::move(options.site)](const shell::WebViewRef&, shell::WebRequest request, shell::Responder respond) {
-         respond(site ? site(request) : shell::WebResponse{404, {}, {}});
-       }});
+  if (!options.dashboard_from_network) {
+    shell_options.extra_routes.push_back(
+        {dashboard_prefix, [site = std::move(options.site)](const shell::WebViewRef&, shell::WebRequest request,
+                                                            shell::Responder respond) {
+           respond(site ? site(request) : shell::WebResponse{404, {}, {}});
+         }});
+  }
+  shell_options.extra_arguments = std::move(options.browser_arguments);
   shell_options.on_page_loaded = [this](const std::string& url) { on_loaded(url); };
   shell_ = std::make_unique<chromium::ChromiumShell>(std::move(shell_options));
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/chromium/chromium_shell.hpp"
 
@@ -30,6 +31,9 @@ using DashboardSite = std::function<shell::WebResponse(const shell::WebRequest& 
 
 struct HarnessOptions {
   DashboardSite site;
+  // The dashboard host from the network instead of `site`; browser_arguments then map it to a local server.
+  bool dashboard_from_network = false;
+  std::vector<std::string> browser_arguments;
   // The host side's hooks: scheme handlers, message handler, document scripts, event handler.
   std::function<void(shell::WebViewSpec& view_spec)> customise;
   // Default: a fresh folder, removed when the harness stops.

@@ -97,6 +97,20 @@ TEST(Fulfilment, CarriesStatusHeadersInOrderAndBodyAndGivesDocumentsThePolicy) {
   ASSERT_EQ(network["responseHeaders"].size(), 2u);
   EXPECT_EQ(network["responseHeaders"][0]["name"], "Set-Cookie");
   EXPECT_EQ(network["responseHeaders"][1]["value"], kNoNewWindowsPolicy);
+
+  // Delivered again whole: the body arrives decoded, so wire encoding and length go.
+  const auto again = network_document_parameters(
+      "r4", 404, Json::parse(R"([{"name":"Content-Encoding","value":"gzip"},{"name":"Set-Cookie","value":"a=b"},
+                      {"name":"content-length","value":"9"},{"name":"Transfer-Encoding","value":"chunked"}])"),
+      Json::parse(R"({"body":"hi","base64Encoded":false})"));
+  EXPECT_EQ(again["responseCode"], 404);
+  EXPECT_EQ(again["body"], "aGk=");
+  const Json kept = {{{"name", "Set-Cookie"}, {"value", "a=b"}},
+                     {{"name", "Content-Security-Policy"}, {"value", kNoNewWindowsPolicy}}};
+  EXPECT_EQ(again["responseHeaders"], kept);
+  const auto binary =
+      network_document_parameters("r5", 200, Json::array(), Json::parse(R"({"body":"AAE=","base64Encoded":true})"));
+  EXPECT_EQ(binary["body"], "AAE=");
 }
 
 TEST(LaunchArguments, HeadlessAndAppWindow) {
