@@ -261,19 +261,6 @@ void BrowserSession::shut_down() {
 
 void BrowserSession::on_request_paused(const Json& params) {
   const auto id = params.value("requestId", std::string());
-  if (params.contains("responseStatusCode") || params.contains("responseErrorReason")) {
-    const int status = params.value("responseStatusCode", 0);
-    if (status < 200 || (status >= 300 && status < 400)) {
-      connection_->send("Fetch.continueRequest", {{"requestId", id}});
-      return;
-    }
-    connection_->send("Fetch.continueResponse",
-                      document_response_parameters(id, params.value("responseHeaders", Json::array())), {},
-                      [this, id](Expected<Json> reply) {
-                        if (!reply) connection_->send("Fetch.continueRequest", {{"requestId", id}});
-                      });
-    return;
-  }
   const auto& request = params.value("request", Json::object());
   const auto url = request.value("url", std::string());
   const auto route = std::find_if(routes_.begin(), routes_.end(),

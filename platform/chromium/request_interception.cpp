@@ -75,12 +75,6 @@ Json fulfil_parameters(std::string_view request_id, const shell::WebResponse& re
           {"body", base64_encode(response.body)}};
 }
 
-Json document_response_parameters(std::string_view request_id, const Json& response_headers) {
-  Json headers = response_headers.is_array() ? response_headers : Json::array();
-  headers.push_back(policy_header());
-  return {{"requestId", request_id}, {"responseHeaders", std::move(headers)}};
-}
-
 Json network_document_parameters(std::string_view request_id, int status, const Json& response_headers,
                                  const Json& body_reply) {
   Json headers = Json::array();

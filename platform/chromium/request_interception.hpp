@@ -31,10 +31,6 @@ void read_request_body(const Json& request, shell::Bytes& body);
 // Fetch.fulfillRequest parameters; documents also get the new-window policy.
 [[nodiscard]] Json fulfil_parameters(std::string_view request_id, const shell::WebResponse& response, bool document);
 
-// Fetch.continueResponse parameters for a document from the network: its headers plus the new-window policy.
-// Chromium refuses headers without a status here and, given both, does not apply the added policy.
-[[nodiscard]] Json document_response_parameters(std::string_view request_id, const Json& response_headers);
-
 // Fetch.fulfillRequest parameters that deliver a network document again with the new-window policy: its status,
 // its headers, and the body from Fetch.getResponseBody. That body is already decoded, so the headers describing
 // the encoding and length on the wire are left out.

@@ -93,11 +93,6 @@ TEST(Fulfilment, CarriesStatusHeadersInOrderAndBodyAndGivesDocumentsThePolicy) {
     EXPECT_NE(policy.find(needed), std::string::npos) << needed;
   }
 
-  const auto network = document_response_parameters("r3", Json::parse(R"([{"name":"Set-Cookie","value":"a=b"}])"));
-  ASSERT_EQ(network["responseHeaders"].size(), 2u);
-  EXPECT_EQ(network["responseHeaders"][0]["name"], "Set-Cookie");
-  EXPECT_EQ(network["responseHeaders"][1]["value"], kNoNewWindowsPolicy);
-
   // Delivered again whole: the body arrives decoded, so wire encoding and length go.
   const auto again = network_document_parameters(
       "r4", 404, Json::parse(R"([{"name":"Content-Encoding","value":"gzip"},{"name":"Set-Cookie","value":"a=b"},
