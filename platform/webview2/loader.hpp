@@ -13,7 +13,7 @@
 //       single-threaded apartment thread that pumps messages; `handler` is invoked on it later.
 //
 //   nolva::webview2::error_text(hr)
-//       "WebView2 error: " followed by the system's description of the status code.
+//       "WebView2 error: " followed by the system's description of the status code (ours for kNetworkRuntimeFolder).
 //
 // Both searches honour the vendor's documented overrides: the environment variables
 // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, WEBVIEW2_USER_DATA_FOLDER, WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS (appended
@@ -38,9 +38,9 @@ inline constexpr HRESULT kNetworkRuntimeFolder = static_cast<HRESULT>(0xA0040001
 
 // Errors, as the vendor documents them: E_POINTER without a handler; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
 // when no runtime is found; HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) for a browser folder inside a browser
-// installation ("\Edge\Application\"); kNetworkRuntimeFolder for a fixed-version folder on a network share, from
-// which the vendor's runtime cannot run; the module's load error; otherwise whatever the runtime returns. The
-// runtime's module stays loaded for the life of the process.
+// installation ("\Edge\Application\"); the module's load error; otherwise whatever the runtime returns. And one of
+// ours: kNetworkRuntimeFolder for a fixed-version folder on a network share, from which the vendor says its
+// runtime cannot run. The runtime's module stays loaded for the life of the process.
 [[nodiscard]] HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_data_folder,
                                          abi::ICoreWebView2EnvironmentOptions* options,
                                          abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
