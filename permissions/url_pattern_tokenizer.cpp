@@ -1,5 +1,7 @@
 #include "permissions/url_pattern_tokenizer.hpp"
 
+#include "permissions/identifier_code_points.hpp"
+
 namespace nolva::permissions::url_pattern {
 
 std::u32string decode_utf8(std::string_view text) {
@@ -66,11 +68,7 @@ std::string encode_utf8(std::u32string_view text) {
 }
 
 bool is_valid_name_code_point(char32_t c, bool first) noexcept {
-  // Identifier characters as script identifiers have them. Outside ASCII every code point is taken as a letter,
-  // which is wider than the Unicode identifier classes but never splits a name a script would accept.
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '$' || c == '_') return true;
-  if (c >= '0' && c <= '9') return !first;
-  return c >= 0x80 && c != U'\uFFFD';
+  return first ? is_identifier_start(c) : is_identifier_part(c);
 }
 
 namespace {

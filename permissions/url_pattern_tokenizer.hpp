@@ -40,7 +40,7 @@ std::u32string decode_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
 
-// Code points that may appear in a group name (`:name`); the first one of a name is narrower.
+// Code points that may appear in a group name (`:name`), as in a script identifier; the first one is narrower.
 bool is_valid_name_code_point(char32_t c, bool first) noexcept;
 
 Expected<std::vector<Token>> tokenize(std::u32string_view input, TokenizePolicy policy);

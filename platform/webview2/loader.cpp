@@ -130,9 +130,15 @@ std::wstring app_user_model_id() {
   return out;
 }
 
+bool remote_drive(wchar_t drive_letter) {
+  const wchar_t root[] = {drive_letter, L':', L'\\', L'\0'};
+  return GetDriveTypeW(root) == DRIVE_REMOTE;
+}
+
 MachineView this_machine() {
-  MachineView machine{read_environment, read_registry, registry_key_exists, file_exists, product_version, {}, {},
-                      app_user_model_id};
+  MachineView machine{
+      read_environment, read_registry, registry_key_exists, file_exists, product_version, remote_drive, {}, {},
+      app_user_model_id};
   const auto exe = module_path();
   const auto slash = exe.find_last_of(L"\\/");
   machine.exe_folder = slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash);
@@ -141,8 +147,15 @@ MachineView this_machine() {
 }
 
 HRESULT to_hresult(LocateFailure failure) {
-  return failure == LocateFailure::not_supported ? HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED)
-                                                 : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  switch (failure) {
+    case LocateFailure::not_supported:
+      return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+    case LocateFailure::network_location:
+      return kNetworkRuntimeFolder;
+    case LocateFailure::not_found:
+      break;
+  }
+  return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 }
 
 // The caller's options with the overriding arguments appended; everything else is read from the caller's object.
@@ -272,6 +285,10 @@ HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_da
 }
 
 std::string error_text(HRESULT hr) {
+  if (hr == kNetworkRuntimeFolder) {
+    return "WebView2 error: the fixed-version runtime folder is on a network path (a UNC path or a mapped network "
+           "drive), from which the runtime cannot run; copy it to a local drive";
+  }
   wchar_t* buffer = nullptr;
   const DWORD length =
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -13,13 +13,14 @@
 //       single-threaded apartment thread that pumps messages; `handler` is invoked on it later.
 //
 //   nolva::webview2::error_text(hr)
-//       "WebView2 error: " followed by the system's description of the status code.
+//       "WebView2 error: " followed by the system's description of the status code (ours for kNetworkRuntimeFolder).
 //
-// Both searches honour the vendor's documented overrides, each on its own: the environment variables
+// Both searches honour the vendor's documented overrides: the environment variables
 // WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, WEBVIEW2_USER_DATA_FOLDER, WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS (appended
-// to the options' arguments), WEBVIEW2_CHANNEL_SEARCH_KIND or WEBVIEW2_RELEASE_CHANNEL_PREFERENCE ("1": least
-// stable channel first) and WEBVIEW2_RELEASE_CHANNELS; where a variable is absent, the matching policy value
-// under Software\Policies\Microsoft\Edge\WebView2 (machine, then user).
+// to the options' arguments), WEBVIEW2_CHANNEL_SEARCH_KIND ("1": least stable channel first) and
+// WEBVIEW2_RELEASE_CHANNELS; when none of them is set, the matching policy values under
+// Software\Policies\Microsoft\Edge\WebView2 (machine, then user). The deprecated release-channel preference
+// (WEBVIEW2_RELEASE_CHANNEL_PREFERENCE and its policy) is ignored.
 
 #include <string>
 
@@ -29,12 +30,17 @@
 
 namespace nolva::webview2 {
 
+// Our own status code (customer bit set, so no system code shares it): the fixed-version runtime folder is on a
+// UNC path or a mapped network drive. error_text() describes it.
+inline constexpr HRESULT kNetworkRuntimeFolder = static_cast<HRESULT>(0xA0040001);
+
 [[nodiscard]] Expected<std::wstring, HRESULT> available_browser_version(const wchar_t* browser_folder);
 
 // Errors, as the vendor documents them: E_POINTER without a handler; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
 // when no runtime is found; HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED) for a browser folder inside a browser
-// installation ("\Edge\Application\"); the module's load error; otherwise whatever the runtime returns. The
-// runtime's module stays loaded for the life of the process.
+// installation ("\Edge\Application\"); the module's load error; otherwise whatever the runtime returns. And one of
+// ours: kNetworkRuntimeFolder for a fixed-version folder on a network share, from which the vendor says its
+// runtime cannot run. The runtime's module stays loaded for the life of the process.
 [[nodiscard]] HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_data_folder,
                                          abi::ICoreWebView2EnvironmentOptions* options,
                                          abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);

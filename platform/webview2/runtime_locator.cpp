@@ -50,13 +50,6 @@ std::optional<std::wstring> policy(const MachineView& machine, std::wstring_view
   return std::nullopt;
 }
 
-// Each override on its own: its environment variable wins; the policy is read only when the variable is absent.
-std::optional<std::wstring> override_value(const MachineView& machine, std::wstring_view variable,
-                                           std::wstring_view policy_name, bool allow_wildcard = true) {
-  if (auto value = non_empty(machine.environment(variable))) return value;
-  return policy(machine, policy_name, allow_wildcard);
-}
-
 std::wstring trim(std::wstring_view text) {
   while (!text.empty() && (text.front() == L' ' || text.front() == L'\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == L' ' || text.back() == L'\t')) text.remove_suffix(1);
@@ -110,6 +103,26 @@ bool is_absolute(std::wstring_view path) {
          path[1] == L':' && path[2] == L'\\';
 }
 
+bool is_drive_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+bool starts_with_ignoring_case(std::wstring_view text, std::wstring_view prefix) {
+  return text.size() >= prefix.size() && contains_ignoring_case(text.substr(0, prefix.size()), prefix);
+}
+
+// Whether an absolute folder lies on another machine: a UNC path (also in its "\\?\UNC\" long form) or a path on
+// a drive letter mapped to a network share. Other device and volume paths ("\\?\Volume{...}") are local.
+bool on_network(const MachineView& machine, std::wstring_view folder) {
+  if (starts_with_ignoring_case(folder, L"\\\\?\\UNC\\") || starts_with_ignoring_case(folder, L"\\\\.\\UNC\\")) {
+    return true;
+  }
+  if (folder.starts_with(L"\\\\?\\") || folder.starts_with(L"\\\\.\\")) {
+    folder.remove_prefix(4);
+  } else if (folder.starts_with(L"\\\\")) {
+    return true;
+  }
+  return folder.size() >= 2 && is_drive_letter(folder[0]) && folder[1] == L':' && machine.remote_drive(folder[0]);
+}
+
 std::wstring without_trailing_separators(std::wstring path) {
   while (path.size() > 3 && path.back() == L'\\') path.pop_back();
   return path;
@@ -130,6 +143,9 @@ Expected<RuntimeLocation, LocateFailure> locate_fixed(const MachineView& machine
   if (contains_ignoring_case(folder, L"\\Edge\\Application\\")) return Unexpected(LocateFailure::not_supported);
   if (!is_absolute(folder)) folder = machine.exe_folder + L"\\" + folder;
   folder = without_trailing_separators(std::move(folder));
+  // The vendor's fixed-version runtime cannot run from a network location. Refused before the folder is touched,
+  // so that an unreachable share costs no wait.
+  if (on_network(machine, folder)) return Unexpected(LocateFailure::network_location);
   RuntimeLocation location{folder + std::wstring(kDllSubpath), {}, true};
   if (!machine.file_exists(location.dll_path)) return Unexpected(LocateFailure::not_found);
   // A fixed-version folder is named freely; the version is the module's own. A channel's version folder given
@@ -165,21 +181,36 @@ Expected<RuntimeLocation, LocateFailure> locate_installed(const MachineView& mac
 }  // namespace
 
 LoaderOverrides read_loader_overrides(const MachineView& machine) {
+  // The documented overrides, each named by its environment variable and by its policy. As the vendor documents,
+  // the variables come first and the policies are consulted only when none of the variables is set: one variable
+  // puts every value under the launcher's control. The release-channel preference that ChannelSearchKind
+  // replaced is deprecated and read under neither name.
   LoaderOverrides overrides;
-  overrides.browser_folder = override_value(machine, L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"BrowserExecutableFolder");
-  // A data folder shared by every application would mix their profiles, so it has no "*" policy.
-  overrides.user_data_folder = override_value(machine, L"WEBVIEW2_USER_DATA_FOLDER", L"UserDataFolder", false);
-  overrides.additional_arguments =
-      override_value(machine, L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"AdditionalBrowserArguments");
-  // The current name of the search-order switch first, then the older one; "1" means least stable first.
-  auto search_kind = override_value(machine, L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"ChannelSearchKind");
-  if (!search_kind) {
-    search_kind = override_value(machine, L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"ReleaseChannelPreference");
+  std::optional<std::wstring> search_kind;
+  std::optional<std::wstring> channel_list;
+  struct Source {
+    std::wstring_view variable;
+    std::wstring_view policy_name;
+    bool allow_wildcard;  // a data folder shared by every application would mix their profiles: no "*" policy
+    std::optional<std::wstring>* value;
+  };
+  const Source sources[] = {
+      {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"BrowserExecutableFolder", true, &overrides.browser_folder},
+      {L"WEBVIEW2_USER_DATA_FOLDER", L"UserDataFolder", false, &overrides.user_data_folder},
+      {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"AdditionalBrowserArguments", true, &overrides.additional_arguments},
+      {L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"ChannelSearchKind", true, &search_kind},
+      {L"WEBVIEW2_RELEASE_CHANNELS", L"ReleaseChannels", true, &channel_list},
+  };
+  bool any_variable = false;
+  for (const auto& source : sources) {
+    *source.value = non_empty(machine.environment(source.variable));
+    any_variable = any_variable || source.value->has_value();
+  }
+  if (!any_variable) {
+    for (const auto& source : sources) *source.value = policy(machine, source.policy_name, source.allow_wildcard);
   }
   overrides.least_stable_first = search_kind && trim(*search_kind) == L"1";
-  if (auto list = override_value(machine, L"WEBVIEW2_RELEASE_CHANNELS", L"ReleaseChannels")) {
-    overrides.channels = parse_channel_list(*list);
-  }
+  if (channel_list) overrides.channels = parse_channel_list(*channel_list);
   return overrides;
 }
 

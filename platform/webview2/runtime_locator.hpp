@@ -1,7 +1,8 @@
 #pragma once
 
-// Finding the WebView2 runtime the way the vendor's loader does: the documented overrides (environment variables,
-// then the policy keys in the registry), then a fixed-version folder or the installed runtime's channels. Portable:
+// Finding the WebView2 runtime the way the vendor's loader does: the documented overrides (the environment
+// variables, or the policy keys in the registry when none of the variables is set), then a fixed-version folder
+// or the installed runtime's channels. Portable:
 // the machine is seen only through MachineView, so the whole search is testable with a made-up machine.
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct MachineView {
   std::function<bool(const std::wstring& path)> file_exists;
   // The ProductVersion text of a module's version resource; nullopt when it has none.
   std::function<std::optional<std::wstring>(const std::wstring& module_path)> product_version;
+  // Whether a drive letter names a network share (a mapped drive).
+  std::function<bool(wchar_t drive_letter)> remote_drive;
   std::wstring exe_folder;  // folder of the running executable, without a trailing separator
   std::wstring exe_name;    // file name of the running executable, e.g. "nolva.exe"
   // The process's explicit application user model id, empty when it has none. Asked for only when a policy key
@@ -43,7 +46,7 @@ enum class Channel : std::uint8_t { stable, beta, dev, canary, internal };
 inline constexpr unsigned all_channels = 0x1F;
 [[nodiscard]] constexpr unsigned channel_bit(Channel channel) { return 1u << static_cast<unsigned>(channel); }
 
-// The overrides in effect, each from its environment variable or, failing that, its policy value.
+// The overrides in effect: from the environment variables when any of them is set, otherwise from the policies.
 struct LoaderOverrides {
   std::optional<std::wstring> browser_folder;
   std::optional<std::wstring> user_data_folder;
@@ -61,8 +64,9 @@ struct RuntimeLocation {
 };
 
 enum class LocateFailure {
-  not_found,      // no usable runtime
-  not_supported,  // the browser folder names a browser installation, which cannot host web views
+  not_found,         // no usable runtime
+  not_supported,     // the browser folder names a browser installation, which cannot host web views
+  network_location,  // the fixed-version folder is on a network share (UNC path or mapped drive)
 };
 
 // Searches for the runtime. `browser_folder` is the folder after overrides; empty means the installed runtime.

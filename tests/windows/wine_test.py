@@ -41,6 +41,33 @@ STATUS_FAIL_FAST = 0xC0000409
 DOWNLOAD_URL = "https://developer.microsoft.com/en-us/microsoft-edge/webview2/"
 ICONS_DIR = Path(__file__).resolve().parents[2] / "icons"
 
+# Window styles (winuser.h). The settings ask for a decorated, resizable, visible top-level window with all frame
+# buttons, not maximized or minimized at start, with a taskbar button, not topmost and not transparent.
+REQUIRED_STYLE = {
+    "WS_CAPTION": 0x00C00000,
+    "WS_SYSMENU": 0x00080000,
+    "WS_THICKFRAME": 0x00040000,
+    "WS_MINIMIZEBOX": 0x00020000,
+    "WS_MAXIMIZEBOX": 0x00010000,
+    "WS_VISIBLE": 0x10000000,
+}
+FORBIDDEN_STYLE = {
+    "WS_POPUP": 0x80000000,
+    "WS_CHILD": 0x40000000,
+    "WS_MINIMIZE": 0x20000000,
+    "WS_DISABLED": 0x08000000,
+    "WS_MAXIMIZE": 0x01000000,
+}
+FORBIDDEN_EX_STYLE = {
+    "WS_EX_DLGMODALFRAME": 0x00000001,
+    "WS_EX_TOPMOST": 0x00000008,
+    "WS_EX_TRANSPARENT": 0x00000020,
+    "WS_EX_TOOLWINDOW": 0x00000080,
+    "WS_EX_LAYERED": 0x00080000,
+    "WS_EX_NOACTIVATE": 0x08000000,
+}
+SS_TYPEMASK, SS_ICON = 0x1F, 0x03
+
 
 class Failure(Exception):
     pass
@@ -204,6 +231,28 @@ def check_main_window(info, client_size, dpi):
     )
     check(not info["topmost"], "window is topmost")
     check(info["visible"], "window is not visible")
+    check_styles(info)
+
+
+def check_styles(info):
+    style, ex_style = info["style"] & 0xFFFFFFFF, info["ex_style"] & 0xFFFFFFFF
+    missing = [name for name, bit in REQUIRED_STYLE.items() if not style & bit]
+    check(not missing, "style 0x%08X lacks %s" % (style, ", ".join(missing)))
+    extra = [name for name, bit in FORBIDDEN_STYLE.items() if style & bit]
+    check(not extra, "style 0x%08X has %s" % (style, ", ".join(extra)))
+    extra = [name for name, bit in FORBIDDEN_EX_STYLE.items() if ex_style & bit]
+    check(not extra, "extended style 0x%08X has %s" % (ex_style, ", ".join(extra)))
+
+
+def check_foreground_with_focus(wine, probe, info):
+    # The probe may look between showing the window and handing it the focus: look again for a few seconds.
+    deadline = time.monotonic() + 10
+    while not (info["foreground"] and info["active"] and info["focus_inside"]) and time.monotonic() < deadline:
+        time.sleep(0.2)
+        info = wine.probe(probe, "window")
+    check(info["foreground"], "the window is not the foreground window")
+    check(info["active"], "the window is not its thread's active window")
+    check(info["focus_inside"], "the keyboard focus is not in the window")
 
 
 def default_icon_pixels():
@@ -270,6 +319,15 @@ def case_missing_runtime(wine, args, probe, launcher):
         check(link in texts or link.lower() in texts.lower(), "dialog lacks the link markup")
         buttons = [c["text"] for c in dialog["controls"] if c["class"] == "Button" and c["visible"]]
         check(buttons == ["OK"], "dialog buttons %r" % buttons)
+        # Hyperlinks enabled: the content is a link control, not plain text.
+        links = [c for c in dialog["controls"] if c["class"].lower() == "syslink" and c["visible"]]
+        check(len(links) == 1, "expected one link control, found %d" % len(links))
+        check(link.lower() in links[0]["text"].lower(), "the link control lacks the download address")
+        # The system's error icon, in an icon control.
+        icons = [c for c in dialog["controls"] if c["class"] == "Static" and c["style"] & SS_TYPEMASK == SS_ICON]
+        check(len(icons) == 1, "expected one icon control, found %d" % len(icons))
+        check(icons[0]["holds_icon"] and icons[0]["visible"], "the icon control shows no icon")
+        check(icons[0]["shows"] == "error", "the dialog shows the %s icon, not the error icon" % icons[0]["shows"])
         shot = Path(args.build_dir) / "tests" / "windows" / "missing-runtime-dialog.png"
         subprocess.run(["import", "-window", "root", str(shot)], env=wine.env, stderr=subprocess.DEVNULL)
         # Return presses the default button. (Escape would too on Windows; Wine 8's task dialog ignores it.)
@@ -286,7 +344,10 @@ def case_missing_runtime(wine, args, probe, launcher):
 def case_close_path(wine, args, probe, launcher):
     with tempfile.TemporaryFile() as stderr:
         child = wine.start(launcher, "run", args.program, "window", stderr=stderr)
-        check_main_window(wine.probe(probe, "window"), (1240, 860), args.dpi)
+        info = wine.probe(probe, "window")
+        check_main_window(info, (1240, 860), args.dpi)
+        # Only the shell on its own: with the whole program, the missing-runtime dialog takes the foreground.
+        check_foreground_with_focus(wine, probe, info)
         started = time.monotonic()
         code, _ = wine.run(probe, "close")
         check(code == 0, "could not post WM_CLOSE")

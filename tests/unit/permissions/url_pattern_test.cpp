@@ -189,6 +189,54 @@ TEST(UrlPattern, GroupsComeBackByName) {
   EXPECT_EQ((*optional_result)->pathname.groups, (url_pattern::ComponentGroups{{"a", "x"}, {"b", std::nullopt}}));
 }
 
+TEST(UrlPattern, GroupNamesFollowTheIdentifierRules) {
+  struct Case {
+    const char* path_pattern;  // after "https://example.com"
+    const char* path;          // of the address tested, after "https://example.com"
+    bool valid;
+    url_pattern::ComponentGroups groups;  // empty: the address does not match
+  };
+  const Case cases[] = {
+      // Not identifier code points at all: the name is missing, so the pattern is refused.
+      {"/:\U0001F6B2", "/bike", false, {}},  // bicycle
+      {"/:\u00A0", "/x", false, {}},         // no-break space
+      {"/:1a", "/x", false, {}},             // a digit may not start a name,
+      {"/:\u200Da", "/x", false, {}},        // nor a zero-width joiner,
+      {"/:\u00B7a", "/x", false, {}},        // nor a middle dot, which may only continue one
+      // The name ends at the first code point that may not continue it; the rest is fixed text.
+      {"/:id\u00A0x", "/abc", true, {}},
+      {"/:id\u00A0x", "/abc%C2%A0x", true, {{"id", "abc"}}},
+      {"/:a\U0001F6B2", "/x%F0%9F%9A%B2", true, {{"a", "x"}}},
+      {"/:a\u2E2F", "/x%E2%B8%AF", true, {{"a", "x"}}},  // vertical tilde: a letter, but not an identifier one
+      {"/:a-b", "/x-b", true, {{"a", "x"}}},
+      // Identifier code points beyond ASCII, first and later.
+      {"/foo/:caf\u00E9", "/foo/bar", true, {{"caf\u00E9", "bar"}}},
+      {"/foo/:\u2118", "/foo/bar", true, {{"\u2118", "bar"}}},  // script P, an ID_Start by exception
+      {"/foo/:\u3400", "/foo/bar", true, {{"\u3400", "bar"}}},
+      {"/:$x_1", "/v", true, {{"$x_1", "v"}}},
+      {"/:_", "/v", true, {{"_", "v"}}},
+      {"/:a\u00B7b", "/v", true, {{"a\u00B7b", "v"}}},
+      {"/:a\u0301", "/v", true, {{"a\u0301", "v"}}},  // combining acute accent
+      {"/:a\u200Cb\u200Dc", "/v", true, {{"a\u200Cb\u200Dc", "v"}}},
+  };
+  for (const Case& c : cases) {
+    const std::string pattern_text = std::string("https://example.com") + c.path_pattern;
+    auto pattern = UrlPattern::parse(pattern_text);
+    ASSERT_EQ(static_cast<bool>(pattern), c.valid) << pattern_text;
+    if (!pattern) continue;
+    auto address = url::parse(std::string("https://example.com") + c.path);
+    ASSERT_TRUE(address) << c.path;
+    auto result = pattern->exec(*address);
+    ASSERT_TRUE(result) << pattern_text;
+    if (c.groups.empty()) {
+      EXPECT_FALSE(result->has_value()) << pattern_text << " vs " << c.path;
+    } else {
+      ASSERT_TRUE(result->has_value()) << pattern_text << " vs " << c.path;
+      EXPECT_EQ((*result)->pathname.groups, c.groups) << pattern_text;
+    }
+  }
+}
+
 TEST(UrlPattern, ComponentsCompileToTheStandardExpressions) {
   struct Case {
     const char* pattern;

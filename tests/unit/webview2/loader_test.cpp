@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -41,6 +42,22 @@ class ScopedVariable {
   const wchar_t* name_;
 };
 
+// A policy value of this user for every application ("*"), removed again afterwards.
+class ScopedPolicy {
+ public:
+  ScopedPolicy(const wchar_t* name, const std::wstring& value)
+      : key_(std::wstring(L"Software\\Policies\\Microsoft\\Edge\\WebView2\\") + name) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, key_.c_str(), L"*", REG_SZ, value.c_str(),
+                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  ~ScopedPolicy() { RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str()); }
+  ScopedPolicy(const ScopedPolicy&) = delete;
+  ScopedPolicy& operator=(const ScopedPolicy&) = delete;
+
+ private:
+  std::wstring key_;
+};
+
 TEST(Loader, FixedVersionFolderFromTheEnvironmentGivesTheModulesVersion) {
   ScopedVariable folder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", kRuntime);
   auto version = available_browser_version(nullptr);
@@ -67,6 +84,50 @@ TEST(Loader, DocumentedErrors) {
   EXPECT_EQ(create_environment(L"C:\\nowhere", nullptr, nullptr, handler.get()),
             HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(create_environment(nullptr, nullptr, nullptr, handler.get()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
+TEST(Loader, PolicyAppliesOnlyWhileNoOverrideVariableIsSet) {
+  ScopedPolicy folder(L"BrowserExecutableFolder", kRuntime);
+  struct Case {
+    const wchar_t* variable;  // set to a value that names no folder
+    bool policy_applies;
+  };
+  const Case cases[] = {
+      {nullptr, true},
+      {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", false},
+      {L"WEBVIEW2_USER_DATA_FOLDER", false},
+      {L"WEBVIEW2_RELEASE_CHANNELS", false},
+      {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", true},  // deprecated: no override at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable ? c.variable : L"no variable");
+    std::optional<ScopedVariable> variable;
+    if (c.variable) variable.emplace(c.variable, L"1");
+    const auto version = available_browser_version(L"C:\\nowhere");
+    if (c.policy_applies) {
+      EXPECT_EQ(version.value_or(L""), L"138.0.3351.48");
+    } else {
+      ASSERT_FALSE(version);
+      EXPECT_EQ(version.error(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    }
+  }
+}
+
+TEST(Loader, FixedVersionFolderOnANetworkShareIsRefused) {
+  auto handler = make_callback<abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+      [](HRESULT, abi::ICoreWebView2Environment*) {});
+  // No such server exists: an answer that waited for it would take the name lookup's time-out.
+  for (const wchar_t* folder : {L"\\\\nolva-no-such-server\\share\\runtime", L"//nolva-no-such-server/share/runtime",
+                                L"\\\\?\\UNC\\nolva-no-such-server\\share\\runtime"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(available_browser_version(folder).error(), kNetworkRuntimeFolder);
+    EXPECT_EQ(create_environment(folder, nullptr, nullptr, handler.get()), kNetworkRuntimeFolder);
+  }
+  ScopedVariable override_folder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"\\\\nolva-no-such-server\\share\\rt");
+  EXPECT_EQ(available_browser_version(kRuntime.c_str()).error(), kNetworkRuntimeFolder);
+  const std::string text = error_text(kNetworkRuntimeFolder);
+  EXPECT_EQ(text.rfind("WebView2 error: ", 0), 0u) << text;
+  EXPECT_NE(text.find("network"), std::string::npos) << text;
 }
 
 TEST(Loader, ErrorTextCarriesTheSystemsDescription) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "platform/webview2/browser_version.hpp"
 
@@ -18,8 +19,11 @@ struct FakeMachine {
   std::map<std::tuple<RegistryRoot, RegistryView, std::wstring, std::wstring>, std::wstring> registry;
   std::set<std::wstring> files;
   std::map<std::wstring, std::wstring> versions;
+  std::set<wchar_t> remote_drives;  // upper-case letters of mapped network drives
+  std::wstring exe_folder = L"C:\\Apps\\Nolva";
   std::wstring app_user_model_id;
   mutable int app_user_model_id_reads = 0;
+  mutable std::vector<std::wstring> files_asked;
 
   MachineView view() const {
     MachineView machine;
@@ -41,12 +45,18 @@ struct FakeMachine {
       ++app_user_model_id_reads;
       return app_user_model_id;
     };
-    machine.file_exists = [this](const std::wstring& path) { return files.contains(path); };
+    machine.file_exists = [this](const std::wstring& path) {
+      files_asked.push_back(path);
+      return files.contains(path);
+    };
+    machine.remote_drive = [this](wchar_t letter) {
+      return remote_drives.contains(letter >= L'a' && letter <= L'z' ? static_cast<wchar_t>(letter - 32) : letter);
+    };
     machine.product_version = [this](const std::wstring& path) -> std::optional<std::wstring> {
       auto it = versions.find(path);
       return it == versions.end() ? std::nullopt : std::optional(it->second);
     };
-    machine.exe_folder = L"C:\\Apps\\Nolva";
+    machine.exe_folder = exe_folder;
     machine.exe_name = L"nolva.exe";
     return machine;
   }
@@ -139,28 +149,116 @@ TEST(RuntimeLocator, FixedVersionWithoutVersionResourceUsesItsFolderName) {
   EXPECT_FALSE(locate_runtime(machine.view(), L"D:\\Unnamed"));
 }
 
-TEST(LoaderOverrides, EnvironmentWinsOverPolicyForEachValueOnItsOwn) {
-  FakeMachine machine;
-  const std::wstring policies = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\";
-  machine.environment[L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = L"C:\\from-env";
-  machine.registry[{RegistryRoot::local_machine, RegistryView::native, policies + L"BrowserExecutableFolder",
-                    L"nolva.exe"}] = L"C:\\from-policy";
-  machine.registry[{RegistryRoot::current_user, RegistryView::native, policies + L"AdditionalBrowserArguments", L"*"}] =
-      L"--lang=de";
-  machine.registry[{RegistryRoot::current_user, RegistryView::native, policies + L"UserDataFolder", L"*"}] =
-      L"C:\\shared-by-all";
-  auto overrides = read_loader_overrides(machine.view());
-  EXPECT_EQ(overrides.browser_folder, L"C:\\from-env");
-  EXPECT_EQ(overrides.additional_arguments, L"--lang=de");
-  EXPECT_FALSE(overrides.user_data_folder) << "no all-applications policy for the data folder";
+TEST(RuntimeLocator, FixedVersionFolderOnANetworkShareIsRefusedWithoutTouchingIt) {
+  struct Case {
+    const wchar_t* folder;
+    std::wstring exe_folder;
+    bool network;
+  };
+  const std::wstring local = L"C:\\Apps\\Nolva";
+  const Case cases[] = {
+      {L"\\\\server\\share\\runtime", local, true},
+      {L"//server/share/runtime", local, true},
+      {L"\\\\?\\UNC\\server\\share\\runtime", local, true},
+      {L"\\\\?\\unc\\server\\share\\runtime", local, true},
+      {L"N:\\runtime", local, true},  // N: is mapped to a share
+      {L"n:/runtime", local, true},
+      {L"\\\\?\\N:\\runtime", local, true},
+      {L"runtime", L"N:\\Nolva", true},  // relative to an executable that runs from a share
+      {L"runtime", L"\\\\server\\apps\\Nolva", true},
+      {L"C:\\Apps\\Nolva\\runtime", local, false},
+      {L"runtime", local, false},
+      {L"\\\\?\\C:\\Apps\\Nolva\\runtime", local, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    FakeMachine machine;
+    machine.remote_drives = {L'N'};
+    machine.exe_folder = c.exe_folder;
+    for (const wchar_t* folder : {L"C:\\Apps\\Nolva\\runtime", L"\\\\?\\C:\\Apps\\Nolva\\runtime",
+                                  L"\\\\server\\share\\runtime", L"N:\\runtime", L"N:\\Nolva\\runtime"}) {
+      const std::wstring dll = std::wstring(folder) + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+      machine.files.insert(dll);
+      machine.versions[dll] = L"138.0.3351.48";
+    }
+    auto found = locate_runtime(machine.view(), c.folder);
+    if (c.network) {
+      ASSERT_FALSE(found);
+      EXPECT_EQ(found.error(), LocateFailure::network_location);
+      EXPECT_TRUE(machine.files_asked.empty()) << "asked for " << machine.files_asked[0];
+    } else {
+      ASSERT_TRUE(found);
+      EXPECT_TRUE(found->fixed_version);
+    }
+  }
+}
 
-  machine.registry[{RegistryRoot::current_user, RegistryView::native, policies + L"UserDataFolder", L"nolva.exe"}] =
-      L"C:\\data";
-  machine.registry[{RegistryRoot::local_machine, RegistryView::native, policies + L"UserDataFolder", L"nolva.exe"}] =
-      L"C:\\machine-data";
-  EXPECT_EQ(read_loader_overrides(machine.view()).user_data_folder, L"C:\\machine-data");
-  machine.environment[L"WEBVIEW2_USER_DATA_FOLDER"] = L"C:\\env-data";
-  EXPECT_EQ(read_loader_overrides(machine.view()).user_data_folder, L"C:\\env-data");
+// A value under Software\Policies\Microsoft\Edge\WebView2\<name>, named after the application it applies to.
+struct PolicyValue {
+  RegistryRoot root;
+  const wchar_t* name;
+  const wchar_t* application;
+  const wchar_t* value;
+};
+
+void set_policies(FakeMachine& machine, const std::vector<PolicyValue>& policies) {
+  for (const PolicyValue& p : policies) {
+    machine.registry[{p.root, RegistryView::native,
+                      std::wstring(L"Software\\Policies\\Microsoft\\Edge\\WebView2\\") + p.name, p.application}] =
+        p.value;
+  }
+}
+
+TEST(LoaderOverrides, PoliciesCountOnlyWhenNoVariableIsSet) {
+  const std::vector<PolicyValue> policies = {
+      {RegistryRoot::current_user, L"BrowserExecutableFolder", L"nolva.exe", L"C:\\user-policy-runtime"},
+      {RegistryRoot::local_machine, L"BrowserExecutableFolder", L"nolva.exe", L"C:\\policy-runtime"},
+      {RegistryRoot::current_user, L"UserDataFolder", L"*", L"C:\\shared-by-all"},
+      {RegistryRoot::current_user, L"UserDataFolder", L"nolva.exe", L"C:\\policy-data"},
+      {RegistryRoot::local_machine, L"AdditionalBrowserArguments", L"*", L"--policy-switch"},
+      {RegistryRoot::local_machine, L"ChannelSearchKind", L"nolva.exe", L"1"},
+      {RegistryRoot::current_user, L"ReleaseChannels", L"*", L"1,3"},
+  };
+  // What the policies above give: machine before user, and no all-applications value for the data folder.
+  const LoaderOverrides from_policies{L"C:\\policy-runtime", L"C:\\policy-data", L"--policy-switch", true,
+                                      channel_bit(Channel::beta) | channel_bit(Channel::canary)};
+  const LoaderOverrides nothing{};
+  struct Case {
+    std::map<std::wstring, std::wstring> environment;
+    LoaderOverrides expected;
+  };
+  const Case cases[] = {
+      {{}, from_policies},
+      // Any one variable puts every value under the environment; the rest keep their defaults.
+      {{{L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--env-switch"}}, {{}, {}, L"--env-switch", false, all_channels}},
+      {{{L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"C:\\env-runtime"}},
+       {L"C:\\env-runtime", {}, {}, false, all_channels}},
+      {{{L"WEBVIEW2_USER_DATA_FOLDER", L"C:\\env-data"}}, {{}, L"C:\\env-data", {}, false, all_channels}},
+      {{{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0"}}, nothing},
+      {{{L"WEBVIEW2_RELEASE_CHANNELS", L"0"}}, {{}, {}, {}, false, channel_bit(Channel::stable)}},
+      {{{L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"C:\\env-runtime"},
+        {L"WEBVIEW2_USER_DATA_FOLDER", L"C:\\env-data"},
+        {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--env-switch"},
+        {L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1"},
+        {L"WEBVIEW2_RELEASE_CHANNELS", L"2"}},
+       {L"C:\\env-runtime", L"C:\\env-data", L"--env-switch", true, channel_bit(Channel::dev)}},
+      // An empty variable counts as unset, and the deprecated one is no override at all.
+      {{{L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L""}}, from_policies},
+      {{{L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"0"}}, from_policies},
+  };
+  for (const Case& c : cases) {
+    FakeMachine machine;
+    machine.environment = c.environment;
+    set_policies(machine, policies);
+    const auto got = read_loader_overrides(machine.view());
+    const std::wstring trace = c.environment.empty() ? L"no variables" : c.environment.begin()->first;
+    SCOPED_TRACE(trace.c_str());
+    EXPECT_EQ(got.browser_folder, c.expected.browser_folder);
+    EXPECT_EQ(got.user_data_folder, c.expected.user_data_folder);
+    EXPECT_EQ(got.additional_arguments, c.expected.additional_arguments);
+    EXPECT_EQ(got.least_stable_first, c.expected.least_stable_first);
+    EXPECT_EQ(got.channels, c.expected.channels);
+  }
 }
 
 TEST(LoaderOverrides, UserModelIdNamesTheApplicationFirstAndIsReadOnlyUnderAPolicyKey) {
@@ -180,22 +278,38 @@ TEST(LoaderOverrides, UserModelIdNamesTheApplicationFirstAndIsReadOnlyUnderAPoli
 TEST(LoaderOverrides, ChannelSearchOrderAndChannelList) {
   struct Case {
     std::map<std::wstring, std::wstring> environment;
+    std::vector<PolicyValue> policies;
     bool least_stable_first;
     unsigned channels;
   };
   const Case cases[] = {
-      {{}, false, all_channels},
-      {{{L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"}}, true, all_channels},
-      {{{L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"0"}}, false, all_channels},
-      {{{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1"}}, true, all_channels},
-      {{{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0"}, {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"}}, false, all_channels},
-      {{{L"WEBVIEW2_RELEASE_CHANNELS", L"0,2"}}, false, channel_bit(Channel::stable) | channel_bit(Channel::dev)},
-      {{{L"WEBVIEW2_RELEASE_CHANNELS", L" 3 ,x"}}, false, channel_bit(Channel::canary) | channel_bit(Channel::stable)},
+      {{}, {}, false, all_channels},
+      {{{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1"}}, {}, true, all_channels},
+      {{{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L" 1 "}}, {}, true, all_channels},
+      {{{L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"2"}}, {}, false, all_channels},
+      {{}, {{RegistryRoot::current_user, L"ChannelSearchKind", L"*", L"1"}}, true, all_channels},
+      // The deprecated release-channel preference is honoured under neither of its names.
+      {{{L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"}}, {}, false, all_channels},
+      {{}, {{RegistryRoot::local_machine, L"ReleaseChannelPreference", L"nolva.exe", L"1"}}, false, all_channels},
+      {{{L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"}, {L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"0"}},
+       {},
+       false,
+       all_channels},
+      {{{L"WEBVIEW2_RELEASE_CHANNELS", L"0,2"}}, {}, false, channel_bit(Channel::stable) | channel_bit(Channel::dev)},
+      {{{L"WEBVIEW2_RELEASE_CHANNELS", L" 3 ,x"}},
+       {},
+       false,
+       channel_bit(Channel::canary) | channel_bit(Channel::stable)},
+      {{}, {{RegistryRoot::local_machine, L"ReleaseChannels", L"nolva.exe", L"1"}}, false, channel_bit(Channel::beta)},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     FakeMachine machine;
     machine.environment = c.environment;
+    set_policies(machine, c.policies);
     auto overrides = read_loader_overrides(machine.view());
+    SCOPED_TRACE(!c.environment.empty() ? c.environment.begin()->first.c_str()
+                 : c.policies.empty()   ? L"nothing set"
+                                        : c.policies.front().name);
     EXPECT_EQ(overrides.least_stable_first, c.least_stable_first);
     EXPECT_EQ(overrides.channels, c.channels);
   }

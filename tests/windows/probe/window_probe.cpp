@@ -1,7 +1,9 @@
 // Looks at Nolva's windows from another process in the same Wine prefix and prints what it finds as JSON.
 //
-//   window_probe window [timeout_ms]   the visible main window: title, rectangles, DPI, minimum size, icons
-//   window_probe dialog [timeout_ms]   the task dialog titled "Error": owner and the texts of its controls
+//   window_probe window [timeout_ms]   the visible main window: title, rectangles, DPI, minimum size, icons, styles,
+//                                      foreground and keyboard focus
+//   window_probe dialog [timeout_ms]   the task dialog titled "Error": owner, and class, text and style of its
+//                                      controls; for an icon control, which system icon it shows
 //   window_probe close [timeout_ms]    posts WM_CLOSE to the main window
 //
 // Exit status 0 when found, 1 when nothing appeared in time, 2 for bad arguments.
@@ -141,29 +143,132 @@ int describe_main_window(HWND window) {
   const bool big_icon = SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0;
   const LONG_PTR ex_style = GetWindowLongPtrW(window, GWL_EXSTYLE);
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  // Keyboard focus belongs to a thread: ask the window's own thread which window holds it.
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  const bool thread_known = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) != FALSE;
+  const bool focus_inside =
+      thread_known && thread.hwndFocus && (thread.hwndFocus == window || IsChild(window, thread.hwndFocus));
+  const bool active = thread_known && thread.hwndActive == window;
   std::printf(
       "{\"title\":%s,\"window\":%s,\"client\":%s,\"work_area\":%s,\"monitor\":%s,\"dpi\":%u,"
       "\"min_track\":{\"x\":%ld,\"y\":%ld},\"small_icon\":%s,\"big_icon\":%s,\"topmost\":%s,\"visible\":%s,"
-      "\"foreground\":%s,\"style\":%lld,\"ex_style\":%lld}\n",
+      "\"foreground\":%s,\"active\":%s,\"focus_inside\":%s,\"style\":%lld,\"ex_style\":%lld}\n",
       json_string(window_text(window)).c_str(), json_rect(outer).c_str(), json_rect(client_on_screen).c_str(),
       json_rect(monitor.rcWork).c_str(), json_rect(monitor.rcMonitor).c_str(), window_dpi(window),
       limits.ptMinTrackSize.x, limits.ptMinTrackSize.y, small_icon ? "true" : "false", big_icon ? "true" : "false",
       (ex_style & WS_EX_TOPMOST) ? "true" : "false", IsWindowVisible(window) ? "true" : "false",
-      GetForegroundWindow() == window ? "true" : "false", static_cast<long long>(style),
-      static_cast<long long>(ex_style));
+      GetForegroundWindow() == window ? "true" : "false", active ? "true" : "false", focus_inside ? "true" : "false",
+      static_cast<long long>(style), static_cast<long long>(ex_style));
   return 0;
 }
 
-int describe_dialog(HWND dialog) {
+// The pixels of a screen rectangle, or of an icon drawn the way a static control draws it, as 32-bit BGRX.
+class Pixels {
+ public:
+  Pixels(int width, int height) : width_(width), height_(height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    dc_ = CreateCompatibleDC(nullptr);
+    bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
+    previous_ = SelectObject(dc_, bitmap_);
+  }
+  ~Pixels() {
+    SelectObject(dc_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+  }
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+
+  bool valid() const { return bits_ != nullptr; }
+  HDC dc() const { return dc_; }
+  std::vector<DWORD> values() const {
+    GdiFlush();
+    std::vector<DWORD> out(bits_, bits_ + static_cast<std::size_t>(width_) * height_);
+    for (auto& value : out) value &= 0x00FFFFFF;
+    return out;
+  }
+
+ private:
+  int width_;
+  int height_;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  DWORD* bits_ = nullptr;
+};
+
+// Which system icon an icon control shows, told from its pixels on screen: an icon handle of another process
+// cannot be read here (Wine keeps icons per process), so each candidate is drawn on the control's background and
+// compared. "unknown" when none matches exactly.
+std::string shown_system_icon(HWND control) {
+  RECT r{};
+  GetWindowRect(control, &r);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return "none";
+  Pixels screen(width, height);
+  if (!screen.valid()) return "unknown";
+  HDC desktop = GetDC(nullptr);
+  BitBlt(screen.dc(), 0, 0, width, height, desktop, r.left, r.top, SRCCOPY);
+  ReleaseDC(nullptr, desktop);
+  const std::vector<DWORD> shown = screen.values();
+  const DWORD background = shown.front();  // the corners of the system icons are transparent
+  struct Candidate {
+    const char* name;
+    LPSTR id;  // the system's icon resource numbers are the same for the wide functions
+  };
+  const Candidate candidates[] = {
+      {"error", IDI_ERROR},       {"warning", IDI_WARNING}, {"information", IDI_INFORMATION},
+      {"question", IDI_QUESTION}, {"shield", IDI_SHIELD},   {"application", IDI_APPLICATION}};
+  for (const Candidate& candidate : candidates) {
+    auto* icon =
+        static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(LOWORD(reinterpret_cast<ULONG_PTR>(candidate.id))),
+                                      IMAGE_ICON, width, height, LR_SHARED));
+    if (!icon) continue;
+    Pixels drawn(width, height);
+    if (!drawn.valid()) continue;
+    const RECT all{0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(RGB(GetBValue(background), GetGValue(background), GetRValue(background)));
+    FillRect(drawn.dc(), &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(drawn.dc(), 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    if (drawn.values() == shown) return candidate.name;
+  }
+  return "unknown";
+}
+
+int describe_dialog(HWND dialog, DWORD timeout) {
+  // The dialog may still be painting its icon when it first shows: look again for a while.
+  const ULONGLONG end = GetTickCount64() + timeout;
   std::string controls;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (!controls.empty()) controls += ",";
-    controls += "{\"class\":" + json_string(class_name(child)) + ",\"text\":" + json_string(window_text(child)) +
-                ",\"visible\":" + (IsWindowVisible(child) ? "true" : "false") + "}";
+  for (;;) {
+    controls.clear();
+    bool icon_pending = false;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (!controls.empty()) controls += ",";
+      const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+      controls += "{\"class\":" + json_string(class_name(child)) + ",\"text\":" + json_string(window_text(child)) +
+                  ",\"visible\":" + (IsWindowVisible(child) ? "true" : "false") +
+                  ",\"style\":" + std::to_string(static_cast<long long>(style));
+      if (class_name(child) == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+        const bool holds_icon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        const std::string shown = shown_system_icon(child);
+        icon_pending = icon_pending || shown == "unknown";
+        controls += std::string(",\"holds_icon\":") + (holds_icon ? "true" : "false") + ",\"shows\":\"" + shown + "\"";
+      }
+      controls += "}";
+    }
+    if (!icon_pending || GetTickCount64() >= end) break;
+    Sleep(100);
   }
   const HWND owner = GetWindow(dialog, GW_OWNER);
-  DWORD process = 0;
-  GetWindowThreadProcessId(dialog, &process);
   std::printf("{\"title\":%s,\"class\":%s,\"has_owner\":%s,\"controls\":[%s]}\n",
               json_string(window_text(dialog)).c_str(), json_string(class_name(dialog)).c_str(),
               owner ? "true" : "false", controls.c_str());
@@ -184,7 +289,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (command == L"dialog") {
     HWND dialog = wait_for(find_error_dialog, timeout);
-    return dialog ? describe_dialog(dialog) : 1;
+    return dialog ? describe_dialog(dialog, 3000) : 1;
   }
   if (command == L"close") {
     HWND window = wait_for(find_main_window, timeout);
