@@ -143,7 +143,7 @@ class Signer:
     def sign(self, path, description):
         path = Path(path)
         signed = path.with_name(path.name + ".signed")
-        command = ["osslsigncode", "sign", "-pkcs12", str(self.certificate), "-readpass", "-", "-h", "sha256",
+        command = ["osslsigncode", "sign", "-pkcs12", str(self.certificate), "-readpass", "/dev/stdin", "-h", "sha256",
                    "-n", description]
         if self.timestamp_url:
             command += ["-ts", self.timestamp_url]
