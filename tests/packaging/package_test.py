@@ -292,8 +292,19 @@ def case_msi(wine, args, values, build_dir):
     install_dir = wine.expand("%ProgramW6432%") + "\\" + values["product"]
     program = install_dir + "\\nolva.exe"
     unix_install = wine.unix_path(install_dir)
-    shortcut = wine.unix_path(wine.expand("%ProgramData%") + "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk"
-                              % values["product"])
+    # The package puts the shortcut into ProgramMenuFolder with ALLUSERS=1, which Windows resolves to the common
+    # Start menu. Wine 8's msi resolves ProgramMenuFolder to the user's Start menu whatever ALLUSERS says, so the
+    # tables are checked here and the file is looked for where Wine puts it.
+    tables = msi_tables(msi)
+    check(tables["Property"].get("ALLUSERS") == "1", "the MSI is not per machine (ALLUSERS)")
+    # Windows shows the product's icon in "Installed apps" from ARPPRODUCTICON; Wine's msi writes no DisplayIcon.
+    check(tables["Property"].get("ARPPRODUCTICON") == "nolva.ico", "the MSI names no product icon")
+    check(tables["Shortcut"].get("StartMenuShortcut", "").startswith("ProgramMenuFolder\t" + values["product"]),
+          "the shortcut is not in ProgramMenuFolder: %r" % tables["Shortcut"])
+    shortcut_name = "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % values["product"]
+    common_shortcut = wine.unix_path(wine.expand("%ProgramData%") + shortcut_name)
+    user_shortcut = wine.unix_path(wine.expand("%APPDATA%") + shortcut_name)
+    shortcut = common_shortcut
     uninstall = "HKLM\\" + UNINSTALL
 
     def entries():
@@ -305,7 +316,11 @@ def case_msi(wine, args, values, build_dir):
         return found
 
     def check_installed(expected_version, product_code):
+        nonlocal shortcut
         check((unix_install / "nolva.exe").read_bytes() == payload, "the installed nolva.exe is not the build's")
+        places = [path for path in (common_shortcut, user_shortcut) if path.exists()]
+        check(len(places) == 1, "expected one Start-menu shortcut, found %r" % places)
+        shortcut = places[0]
         link = parse_shortcut(shortcut.read_bytes())
         check(link.target and link.target.lower() == program.lower(), "shortcut target %r" % link.target)
         check(getattr(link, "icon_location", "") in ("", program) and link.icon_index == 0,
@@ -317,7 +332,6 @@ def case_msi(wine, args, values, build_dir):
         entry = next(iter(found.values()))
         for name, value in (("DisplayVersion", expected_version), ("Publisher", values["publisher"])):
             check(entry.get(name, (None, None))[1] == value, "%s is %r, expected %r" % (name, entry.get(name), value))
-        check(entry.get("DisplayIcon", ("", ""))[1] != "", "no DisplayIcon")
 
     old_code = package.guid(values["identifier"], "msi", "product-code", old_version)
     new_code = package.guid(values["identifier"], "msi", "product-code", version)
@@ -346,10 +360,21 @@ def case_msi(wine, args, values, build_dir):
     code, _ = wine.run("msiexec", "/x", msi, "/qn", timeout=300)
     check(code == 0, "msiexec /x /qn ended with %d" % code)
     check(not unix_install.exists(), "the install folder is still there")
-    check(not shortcut.exists(), "the shortcut is still there")
+    check(not common_shortcut.exists() and not user_shortcut.exists(), "the shortcut is still there")
     check(entries() == {}, "Uninstall entries left: %r" % list(entries()))
     check(wine.reg_query("HKLM\\Software\\" + values["identifier"]) is None, "the product's key is still there")
     print("removed")
+
+
+def msi_tables(msi):
+    """The Property and Shortcut tables of an MSI, as {first column: the rest, tab-separated}."""
+    tables = {}
+    for table in ("Property", "Shortcut"):
+        out = subprocess.run(["msiinfo", "export", str(msi), table], stdout=subprocess.PIPE, check=True,
+                             text=True).stdout
+        rows = [line.split("\t", 1) for line in out.splitlines()[3:] if "\t" in line]
+        tables[table] = {row[0]: row[1] for row in rows}
+    return tables
 
 
 # Signing ------------------------------------------------------------------------------------------------------
