@@ -20,7 +20,7 @@ ManifestSupportedOS all
 ManifestDPIAware true
 !ifdef UNINSTALL_SIGN_COMMAND
   ; Signs the uninstaller before it is packed into the setup program.
-  !uninstfinalize '${UNINSTALL_SIGN_COMMAND} "%1"' = 0
+  !uninstfinalize '${UNINSTALL_SIGN_COMMAND}' = 0
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"

@@ -229,7 +229,7 @@ def build_setup(values, stage, out, signer, epoch, args):
     if signer:
         # The uninstaller is written out while makensis runs; it is signed through this script again, which
         # finds the certificate and the password in its environment.
-        command = [sys.executable, str(Path(__file__).resolve()), "sign-uninstaller", "--certificate",
+        command = [sys.executable, str(Path(__file__).resolve()), "sign-uninstaller", "%1", "--certificate",
                    str(signer.certificate.resolve())]
         if signer.timestamp_url:
             command += ["--timestamp-url", signer.timestamp_url]
