@@ -14,9 +14,10 @@ The version, application identifier and runtime link are read from the build's g
 very values compiled into nolva.exe; the product name and publisher from the package identity's source. --version
 replaces the version and exists for upgrade tests, which need an older package.
 
-Signing (optional): NOLVA_SIGNING_CERTIFICATE (or --certificate) names a PKCS#12 file; its password comes from the
-file named by NOLVA_SIGNING_PASSWORD_FILE or from NOLVA_SIGNING_PASSWORD, and reaches osslsigncode on its standard
-input, never on a command line. NOLVA_SIGNING_TIMESTAMP_URL (or --timestamp-url) adds an RFC 3161 timestamp.
+Signing (optional): a PKCS#12 file named by --certificate, the environment's NOLVA_SIGNING_CERTIFICATE or the
+build option of the same name; its password comes from the file named by NOLVA_SIGNING_PASSWORD_FILE or from
+NOLVA_SIGNING_PASSWORD, and reaches openssl and osslsigncode on their standard input, never on a command line or
+in a file of ours. --timestamp-url, NOLVA_SIGNING_TIMESTAMP_URL or the build option adds an RFC 3161 timestamp.
 
 Reproducible output: file times come from SOURCE_DATE_EPOCH (else the commit's time), the MSI's GUIDs are derived
 from the identifier and version, and the MSI's summary dates and package code are fixed after wixl writes them.
@@ -157,8 +158,16 @@ class Signer:
 
 
 def signer_from(args):
-    certificate = args.certificate or os.environ.get("NOLVA_SIGNING_CERTIFICATE", "")
-    timestamp_url = args.timestamp_url or os.environ.get("NOLVA_SIGNING_TIMESTAMP_URL", "")
+    # The build options (written by CMake into the build folder) unless the command line or environment say more.
+    configured = {}
+    if getattr(args, "build_dir", None):
+        options = Path(args.build_dir) / "packaging" / "signing.json"
+        if options.exists():
+            configured = json.loads(options.read_text())
+    certificate = (args.certificate or os.environ.get("NOLVA_SIGNING_CERTIFICATE")
+                   or configured.get("certificate", ""))
+    timestamp_url = (args.timestamp_url or os.environ.get("NOLVA_SIGNING_TIMESTAMP_URL")
+                     or configured.get("timestamp_url", ""))
     if not certificate:
         return None
     if timestamp_url and not re.fullmatch(r"https?://[^\s\"]+", timestamp_url):
