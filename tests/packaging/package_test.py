@@ -107,8 +107,8 @@ class PackagingWine(wine_test.Wine):
         return found
 
     def settle(self):
-        """Waits for every process of the prefix to end (an uninstaller goes on in a copy after its start
-        process has returned), then starts the prefix's services again with a harmless command."""
+        """Waits for every process of the prefix to end: an uninstaller goes on in a copy of itself after the
+        process that was started has returned."""
         self.wineserver("-w")
 
 
