@@ -185,7 +185,7 @@ def case_setup(wine, args, values, build_dir):
     setup = build_dir / "package" / ("nolva-setup-%s.exe" % version)
     check(setup.exists(), "%s is missing: build the installers target" % setup)
     old_version = lower_version(version)
-    old_setup = build_package(build_dir, build_dir / "tests" / "packaging" / "old", old_version, "setup")
+    old_setup = build_package(build_dir, build_dir / "tests" / "packaging" / "old-setup", old_version, "setup")
     payload = (build_dir / "package" / "nolva.exe").read_bytes()
 
     local = wine.expand("%LOCALAPPDATA%")
@@ -286,7 +286,7 @@ def case_msi(wine, args, values, build_dir):
     msi = build_dir / "package" / ("nolva-%s-x64.msi" % version)
     check(msi.exists(), "%s is missing: build the installers target" % msi)
     old_version = lower_version(version)
-    old_msi = build_package(build_dir, build_dir / "tests" / "packaging" / "old", old_version, "msi")
+    old_msi = build_package(build_dir, build_dir / "tests" / "packaging" / "old-msi", old_version, "msi")
     payload = (build_dir / "package" / "nolva.exe").read_bytes()
 
     install_dir = wine.expand("%ProgramW6432%") + "\\" + values["product"]
