@@ -390,7 +390,8 @@ def case_signing(args, values, build_dir):
     version = values["version"]
     program = build_dir / "nolva.exe"
     built = sha256(program)
-    work = Path(tempfile.mkdtemp(prefix="signing-", dir=build_dir / "tests" / "packaging"))
+    # Certificate and password files live outside the source tree, readable by this user only, for this run.
+    work = Path(tempfile.mkdtemp(prefix="nolva-signing-"))
     try:
         os.chmod(work, 0o700)
         password = secrets.token_urlsafe(24)
