@@ -7,7 +7,8 @@ Cases:
     setup     an older setup program (same program, lower version) installs silently; the build's setup program
               upgrades it while the installed copy is running; the installed program starts from its new place
               and shows the missing-runtime dialog; the quiet uninstall command removes everything but the
-              web-view data folder; /DELETEDATA removes that too
+              web-view data folder; /DELETEDATA removes that too; run interactively, the setup names the
+              runtime's download address
     msi       the same round trip with msiexec, per machine, including a major upgrade from an older MSI and the
               refusal of a downgrade
     signing   a throwaway self-signed certificate signs nolva.exe, the setup program and the MSI, each verified
@@ -19,6 +20,7 @@ runs; a run that did not finish leaves a mark, and the next run starts from a ne
 
 import argparse
 import hashlib
+import json
 import os
 import secrets
 import shutil
@@ -46,8 +48,8 @@ class PackagingWine(wine_test.Wine):
         super().__init__(build_dir, 96, "1920x1080")
         self.prefix = Path(build_dir).resolve() / "tests" / "packaging" / ("wineprefix-" + case)
         self.env["WINEPREFIX"] = str(self.prefix)
-        # No menu entries or file associations for the Linux desktop of whoever runs the tests.
-        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
+        # No menu entries for the Linux desktop of whoever runs the tests, and no browser opened there.
+        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe,winebrowser.exe=d"
         self.dirty = self.prefix.parent / (self.prefix.name + ".unfinished")
 
     def prepare_prefix(self):
@@ -276,6 +278,26 @@ def case_setup(wine, args, values, build_dir):
     wine.settle()
     check_removed(data_kept=False)
     print("uninstalled with /DELETEDATA, data folder removed")
+
+    # Interactively, with no runtime installed (Wine has none), the setup says where to get it.
+    title = "%s Setup" % values["product"]
+    child = wine.start(setup)
+    wine.probe(args.probe, "dialog", "30000", title)
+    wine.xdotool("key", "Return")  # the welcome page's Next
+    message, deadline = "", time.monotonic() + 60
+    while "WebView2" not in message and time.monotonic() < deadline:
+        # The topmost window of that title: the wizard until the message box stands over it.
+        info = wine.probe(args.probe, "dialog", "30000", title)
+        message = "\n".join(control["text"] for control in info["controls"] if control["class"] == "Static")
+        time.sleep(0.25)
+    print(json.dumps(message))
+    check("WebView2 Runtime, which was not found" in message, "no message about the missing runtime")
+    check(values["runtime_url"] in message, "the message lacks the download address")
+    wine.xdotool("key", "n")  # No: do not open the page
+    child.kill()
+    code, _ = wine.run(uninstaller.strip('"'), "/S", "/DELETEDATA")
+    check(code == 0, "removing the interactive install ended with %d" % code)
+    wine.settle()
 
 
 # The MSI ------------------------------------------------------------------------------------------------------

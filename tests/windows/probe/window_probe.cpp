@@ -1,7 +1,9 @@
 // Looks at Nolva's windows from another process in the same Wine prefix and prints what it finds as JSON.
 //
 //   window_probe window [timeout_ms]   the visible main window: title, rectangles, DPI, minimum size, icons
-//   window_probe dialog [timeout_ms]   the task dialog titled "Error": owner and the texts of its controls
+//   window_probe dialog [timeout_ms] [title]
+//                                      the dialog titled "Error" (the task dialog) or <title>, the topmost one of
+//                                      that title: owner and the texts of its controls
 //   window_probe close [timeout_ms]    posts WM_CLOSE to the main window
 //
 // Exit status 0 when found, 1 when nothing appeared in time, 2 for bad arguments.
@@ -95,14 +97,16 @@ HWND find_main_window() {
   return window && IsWindowVisible(window) ? window : nullptr;
 }
 
-HWND find_error_dialog() {
+HWND find_dialog(const std::wstring& title) {
   struct Search {
+    const std::wstring& title;
     HWND found = nullptr;
-  } search;
+  } search{title};
   EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
-        if (IsWindowVisible(window) && class_name(window) == L"#32770" && window_text(window) == L"Error") {
-          reinterpret_cast<Search*>(data)->found = window;
+        auto& search = *reinterpret_cast<Search*>(data);
+        if (IsWindowVisible(window) && class_name(window) == L"#32770" && window_text(window) == search.title) {
+          search.found = window;
           return FALSE;
         }
         return TRUE;
@@ -183,7 +187,8 @@ int wmain(int argc, wchar_t** argv) {
     return window ? describe_main_window(window) : 1;
   }
   if (command == L"dialog") {
-    HWND dialog = wait_for(find_error_dialog, timeout);
+    const std::wstring title = argc > 3 ? argv[3] : L"Error";
+    HWND dialog = wait_for([&title] { return find_dialog(title); }, timeout);
     return dialog ? describe_dialog(dialog) : 1;
   }
   if (command == L"close") {
