@@ -131,7 +131,7 @@ def parse_shortcut(data):
                 end = offset + unicode_offset
                 target = data[end:].decode("utf-16-le").split("\0", 1)[0]
             else:
-                target = data[offset + base_offset :].split(b"\0", 1)[0].decode("mbcs" if os.name == "nt" else "latin-1")
+                target = data[offset + base_offset :].split(b"\0", 1)[0].decode("latin-1")
         offset += size
     strings = {}
     for bit, name in ((0x4, "name"), (0x8, "relative_path"), (0x10, "working_dir"), (0x20, "arguments"),
