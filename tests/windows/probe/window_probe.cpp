@@ -2,8 +2,10 @@
 //
 //   window_probe window [timeout_ms]   the visible main window: title, rectangles, DPI, minimum size, icons, styles,
 //                                      foreground and keyboard focus
-//   window_probe dialog [timeout_ms]   the task dialog titled "Error": owner, and class, text and style of its
-//                                      controls; for an icon control, which system icon it shows
+//   window_probe dialog [timeout_ms] [title]
+//                                      the dialog titled "Error" (the task dialog) or <title>, the topmost one of
+//                                      that title: owner, and class, text and style of its controls; for an icon
+//                                      control, which system icon it shows
 //   window_probe close [timeout_ms]    posts WM_CLOSE to the main window
 //
 // Exit status 0 when found, 1 when nothing appeared in time, 2 for bad arguments.
@@ -97,14 +99,16 @@ HWND find_main_window() {
   return window && IsWindowVisible(window) ? window : nullptr;
 }
 
-HWND find_error_dialog() {
+HWND find_dialog(const std::wstring& title) {
   struct Search {
+    const std::wstring& title;
     HWND found = nullptr;
-  } search;
+  } search{title};
   EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
-        if (IsWindowVisible(window) && class_name(window) == L"#32770" && window_text(window) == L"Error") {
-          reinterpret_cast<Search*>(data)->found = window;
+        auto& search = *reinterpret_cast<Search*>(data);
+        if (IsWindowVisible(window) && class_name(window) == L"#32770" && window_text(window) == search.title) {
+          search.found = window;
           return FALSE;
         }
         return TRUE;
@@ -288,7 +292,8 @@ int wmain(int argc, wchar_t** argv) {
     return window ? describe_main_window(window) : 1;
   }
   if (command == L"dialog") {
-    HWND dialog = wait_for(find_error_dialog, timeout);
+    const std::wstring title = argc > 3 ? argv[3] : L"Error";
+    HWND dialog = wait_for([&title] { return find_dialog(title); }, timeout);
     return dialog ? describe_dialog(dialog, 3000) : 1;
   }
   if (command == L"close") {

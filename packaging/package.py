@@ -1,0 +1,369 @@
+#!/usr/bin/python3
+"""Builds the installers from the cross build: the per-user setup program (NSIS) and the per-machine MSI (wixl).
+
+    package.py --build-dir build/windows [--out-dir DIR] [--version X.Y.Z] [--only setup|msi]
+
+Writes to <build-dir>/package (or --out-dir):
+    nolva.exe                       the program the installers carry (signed when a certificate is configured,
+                                    otherwise the build's file byte for byte)
+    nolva-setup-<version>.exe       per-user setup program
+    nolva-<version>-x64.msi         per-machine MSI
+    SHA256SUMS                      their checksums, for `sha256sum -c`
+
+The version, application identifier and runtime link are read from the build's generated settings header, the
+very values compiled into nolva.exe; the product name and publisher from the package identity's source. --version
+replaces the version and exists for upgrade tests, which need an older package.
+
+Signing (optional): a PKCS#12 file named by --certificate, the environment's NOLVA_SIGNING_CERTIFICATE or the
+build option of the same name; its password comes from the file named by NOLVA_SIGNING_PASSWORD_FILE or from
+NOLVA_SIGNING_PASSWORD, and reaches openssl and osslsigncode on their standard input, never on a command line or
+in a file of ours. --timestamp-url, NOLVA_SIGNING_TIMESTAMP_URL or the build option adds an RFC 3161 timestamp.
+
+Reproducible output: file times come from SOURCE_DATE_EPOCH (else the commit's time), the MSI's GUIDs are derived
+from the identifier and version, and the MSI's summary dates and package code are fixed after wixl writes them.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import uuid
+from xml.sax.saxutils import escape
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SOURCE_DIR = HERE.parent
+DOS_EPOCH = 315532800  # 1980-01-01, the earliest time a cabinet can hold
+
+
+class PackagingError(Exception):
+    pass
+
+
+def read_constant(path, pattern, what):
+    match = re.search(pattern, path.read_text(encoding="utf-8"))
+    if not match:
+        raise PackagingError("cannot find %s in %s" % (what, path))
+    # The literals are plain C++ strings whose only escapes (\uXXXX, \") mean the same in JSON.
+    return json.loads('"' + match.group(1) + '"')
+
+
+def product_values(build_dir, version_override):
+    generated = build_dir / "config" / "generated" / "config" / "build_options.hpp"
+    if not generated.exists():
+        raise PackagingError("%s is missing: configure and build the windows preset first" % generated)
+
+    def option(name):
+        return read_constant(generated, r'\.%s = "((?:[^"\\]|\\.)*)"' % name, name)
+
+    version = version_override or option("version_text")
+    if not re.fullmatch(r"(0|[1-9][0-9]{0,4})\.(0|[1-9][0-9]{0,4})\.(0|[1-9][0-9]{0,4})", version):
+        # Both installers keep numeric versions only (MSI: major.minor.build, each at most 255.255.65535).
+        raise PackagingError("version %r is not MAJOR.MINOR.PATCH" % version)
+    major, minor, patch = (int(part) for part in version.split("."))
+    if major > 255 or minor > 255 or patch > 65535:
+        raise PackagingError("version %s is beyond what an MSI can hold (255.255.65535)" % version)
+    identity = SOURCE_DIR / "config" / "package_identity.cpp"
+    identity_header = SOURCE_DIR / "config" / "package_identity.hpp"
+    return {
+        "version": version,
+        "identifier": option("app_identifier"),
+        "runtime_url": option("runtime_download_url"),
+        "product": read_constant(identity_header, r'kProductName = "((?:[^"\\]|\\.)*)"', "kProductName"),
+        "publisher": read_constant(identity, r'kPublisher = "((?:[^"\\]|\\.)*)"', "kPublisher"),
+        "description": read_constant(identity, r'kDescription = "((?:[^"\\]|\\.)*)"', "kDescription"),
+    }
+
+
+def source_date_epoch():
+    if os.environ.get("SOURCE_DATE_EPOCH"):
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    commit_time = subprocess.run(
+        ["git", "-C", str(SOURCE_DIR), "log", "-1", "--format=%ct"],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        text=True,
+    )
+    if commit_time.returncode == 0 and commit_time.stdout.strip():
+        return int(commit_time.stdout.strip())
+    return DOS_EPOCH
+
+
+def guid(identifier, *names):
+    namespace = uuid.uuid5(uuid.NAMESPACE_DNS, identifier)
+    return "{%s}" % str(uuid.uuid5(namespace, "/".join(names))).upper()
+
+
+def sha256(path):
+    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
+
+
+# Signing -----------------------------------------------------------------------------------------------------
+
+
+class Signer:
+    def __init__(self, certificate, timestamp_url):
+        self.certificate = Path(certificate)
+        self.timestamp_url = timestamp_url
+        if not self.certificate.is_file():
+            raise PackagingError("signing certificate %s does not exist" % self.certificate)
+        password_file = os.environ.get("NOLVA_SIGNING_PASSWORD_FILE")
+        if password_file:
+            try:
+                self.password = Path(password_file).read_bytes().rstrip(b"\r\n")
+            except OSError as error:
+                raise PackagingError("cannot read NOLVA_SIGNING_PASSWORD_FILE: %s" % error.strerror)
+        elif "NOLVA_SIGNING_PASSWORD" in os.environ:
+            self.password = os.environ["NOLVA_SIGNING_PASSWORD"].encode()
+        else:
+            raise PackagingError(
+                "a signing certificate is configured but no password: set NOLVA_SIGNING_PASSWORD_FILE "
+                "(a file holding it) or NOLVA_SIGNING_PASSWORD"
+            )
+        self.check_password()
+
+    def check_password(self):
+        # openssl reads the password from standard input too; a wrong one fails here, before anything is built.
+        result = subprocess.run(
+            ["openssl", "pkcs12", "-in", str(self.certificate), "-noout", "-passin", "stdin"],
+            input=self.password + b"\n",
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE,
+        )
+        if result.returncode != 0:
+            raise PackagingError(
+                "cannot open the signing certificate %s: wrong password or not a PKCS#12 file" % self.certificate
+            )
+
+    def sign(self, path, description):
+        path = Path(path)
+        signed = path.with_name(path.name + ".signed")
+        command = ["osslsigncode", "sign", "-pkcs12", str(self.certificate), "-readpass", "/dev/stdin", "-h", "sha256",
+                   "-n", description]
+        if self.timestamp_url:
+            command += ["-ts", self.timestamp_url]
+        command += ["-in", str(path), "-out", str(signed)]
+        result = subprocess.run(command, input=self.password, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            signed.unlink(missing_ok=True)
+            output = result.stdout.decode("utf-8", "replace").replace(self.password.decode("utf-8", "replace"), "***")
+            raise PackagingError("signing %s failed:\n%s" % (path.name, output))
+        os.replace(signed, path)
+
+
+def signer_from(args):
+    # The build options (written by CMake into the build folder) unless the command line or environment say more.
+    configured = {}
+    if getattr(args, "build_dir", None):
+        options = Path(args.build_dir) / "packaging" / "signing.json"
+        if options.exists():
+            configured = json.loads(options.read_text())
+    certificate = (args.certificate or os.environ.get("NOLVA_SIGNING_CERTIFICATE")
+                   or configured.get("certificate", ""))
+    timestamp_url = (args.timestamp_url or os.environ.get("NOLVA_SIGNING_TIMESTAMP_URL")
+                     or configured.get("timestamp_url", ""))
+    if not certificate:
+        return None
+    if timestamp_url and not re.fullmatch(r"https?://[^\s\"]+", timestamp_url):
+        raise PackagingError("the timestamp server must be an http(s) address")
+    return Signer(certificate, timestamp_url)
+
+
+# The MSI's summary information --------------------------------------------------------------------------------
+
+SUMMARY_STREAM = "\x05SummaryInformation"
+PID_REVNUMBER, PID_CREATE_DTM, PID_LASTSAVE_DTM = 9, 12, 13
+VT_LPSTR, VT_FILETIME = 0x1E, 0x40
+
+
+def fix_summary_information(msi, package_code, epoch):
+    """wixl stamps the package with the time of the build and a random package code (its Package Id is ignored);
+    both are rewritten in place, the stream keeping its size."""
+    import olefile
+
+    filetime = struct.pack("<Q", (epoch + 11644473600) * 10_000_000)
+    with olefile.OleFileIO(str(msi), write_mode=True) as ole:
+        data = bytearray(ole.openstream(SUMMARY_STREAM).read())
+        (section_offset,) = struct.unpack_from("<I", data, 44)
+        _, count = struct.unpack_from("<II", data, section_offset)
+        seen = set()
+        for index in range(count):
+            pid, offset = struct.unpack_from("<II", data, section_offset + 8 + 8 * index)
+            at = section_offset + offset
+            (kind,) = struct.unpack_from("<I", data, at)
+            if pid == PID_REVNUMBER and kind == VT_LPSTR:
+                (length,) = struct.unpack_from("<I", data, at + 4)
+                code = package_code.encode("ascii") + b"\0"
+                if length != len(code):
+                    raise PackagingError("unexpected package code length in the MSI's summary")
+                data[at + 8 : at + 8 + length] = code
+                seen.add(pid)
+            elif pid in (PID_CREATE_DTM, PID_LASTSAVE_DTM) and kind == VT_FILETIME:
+                data[at + 4 : at + 12] = filetime
+                seen.add(pid)
+        if seen != {PID_REVNUMBER, PID_CREATE_DTM, PID_LASTSAVE_DTM}:
+            raise PackagingError("the MSI's summary lacks the package code or its dates")
+        ole.write_stream(SUMMARY_STREAM, bytes(data))
+
+
+# Building -----------------------------------------------------------------------------------------------------
+
+
+def nsis_text(value):
+    # A define's value is expanded inside NSIS strings, where $ starts a variable.
+    return value.replace("$", "$$")
+
+
+def build_setup(values, stage, out, signer, epoch, args):
+    name = "nolva-setup-%s.exe" % values["version"]
+    target = out / name
+    defines = {
+        "VERSION": values["version"],
+        "VERSION4": values["version"] + ".0",
+        "IDENTIFIER": values["identifier"],
+        "PRODUCT": values["product"],
+        "PUBLISHER": values["publisher"],
+        "DESCRIPTION": values["description"],
+        "RUNTIME_URL": values["runtime_url"],
+        "PAYLOAD": str(stage),
+        "OUTFILE": str(target),
+    }
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C.UTF-8")
+    if signer:
+        # The uninstaller is written out while makensis runs; it is signed through this script again, which
+        # finds the certificate and the password in its environment.
+        command = [sys.executable, str(Path(__file__).resolve()), "sign-uninstaller", "%1", "--certificate",
+                   str(signer.certificate.resolve())]
+        if signer.timestamp_url:
+            command += ["--timestamp-url", signer.timestamp_url]
+        defines["UNINSTALL_SIGN_COMMAND"] = " ".join('"%s"' % part for part in command)
+    command = ["makensis", "-V2", "-INPUTCHARSET", "UTF8", "-NOCD"]
+    command += ["-D%s=%s" % (key, nsis_text(value)) for key, value in defines.items()]
+    command.append(str(HERE / "nolva.nsi"))
+    result = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, cwd=stage)
+    if result.returncode != 0:
+        raise PackagingError("makensis failed:\n" + result.stdout.decode("utf-8", "replace"))
+    if signer:
+        signer.sign(target, values["product"] + " Setup")
+    return target
+
+
+def build_msi(values, stage, out, signer, epoch, args):
+    name = "nolva-%s-x64.msi" % values["version"]
+    target = out / name
+    identifier, version = values["identifier"], values["version"]
+    payload_hash = hashlib.sha256()
+    for file in ("nolva.exe", "nolva.ico"):
+        payload_hash.update(sha256(stage / file).encode())
+    defines = {
+        "ProductName": values["product"],
+        "Publisher": values["publisher"],
+        "Description": values["description"],
+        "Identifier": identifier,
+        "AboutUrl": values["runtime_url"],
+        "Version": version,
+        # Stable across versions: the upgrade code (what a newer MSI looks for) and the components.
+        "UpgradeCode": guid(identifier, "msi", "upgrade-code"),
+        "ProgramComponent": guid(identifier, "msi", "component", "program"),
+        "ShortcutComponent": guid(identifier, "msi", "component", "shortcut"),
+        # New with every version: the product; with every different payload: the package.
+        "ProductCode": guid(identifier, "msi", "product-code", version),
+        "PackageCode": guid(identifier, "msi", "package-code", version, payload_hash.hexdigest()),
+        "PayloadDir": ".",
+    }
+    # wixl resolves sources against the descriptor's folder and takes no absolute paths: it works in the stage.
+    shutil.copyfile(HERE / "nolva.wxs", stage / "nolva.wxs")
+    lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Include>"]
+    for key, value in defines.items():
+        if '"' in value or "$(" in value or "?>" in value:
+            raise PackagingError("%s holds characters the MSI descriptor cannot quote: %r" % (key, value))
+        lines.append('  <?define %s = "%s" ?>' % (key, escape(value)))
+    lines.append("</Include>")
+    (stage / "values.wxi").write_text("\n".join(lines) + "\n", encoding="utf-8")
+    command = ["wixl", "-a", "x64", "-o", str(target), "nolva.wxs"]
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch))
+    result = subprocess.run(command, cwd=stage, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if result.returncode != 0 or not target.exists():
+        raise PackagingError("wixl failed:\n" + result.stdout.decode("utf-8", "replace"))
+    fix_summary_information(target, defines["PackageCode"], epoch)
+    if signer:
+        signer.sign(target, values["product"])
+    return target
+
+
+def stage_payload(build_dir, stage, signer, values, epoch):
+    if stage.exists():
+        shutil.rmtree(stage)
+    stage.mkdir(parents=True)
+    program = build_dir / "nolva.exe"
+    if not program.exists():
+        raise PackagingError("%s is missing: build the windows preset first" % program)
+    shutil.copyfile(program, stage / "nolva.exe")
+    shutil.copyfile(SOURCE_DIR / "icons" / "icon.ico", stage / "nolva.ico")
+    if signer:
+        signer.sign(stage / "nolva.exe", values["product"])
+    for file in stage.iterdir():
+        os.utime(file, (epoch, epoch))
+
+
+def package(args):
+    build_dir = Path(args.build_dir).resolve()
+    out = Path(args.out_dir).resolve() if args.out_dir else build_dir / "package"
+    values = product_values(build_dir, args.version)
+    signer = signer_from(args)
+    epoch = max(source_date_epoch(), DOS_EPOCH)
+    out.mkdir(parents=True, exist_ok=True)
+    stage = out / "stage"
+    stage_payload(build_dir, stage, signer, values, epoch)
+    results = [out / "nolva.exe"]
+    shutil.copyfile(stage / "nolva.exe", results[0])
+    if args.only in (None, "setup"):
+        results.append(build_setup(values, stage, out, signer, epoch, args))
+    if args.only in (None, "msi"):
+        results.append(build_msi(values, stage, out, signer, epoch, args))
+    shutil.rmtree(stage)
+    sums = "".join("%s  %s\n" % (sha256(path), path.name) for path in results)
+    (out / "SHA256SUMS").write_text(sums)
+    for path in results:
+        print("%s (%d bytes%s)" % (path, path.stat().st_size, ", signed" if signer else ""))
+
+
+def sign_uninstaller(args):
+    signer = signer_from(args)
+    if not signer:
+        raise PackagingError("no signing certificate")
+    signer.sign(args.file, "Uninstall")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("command", nargs="?", default="package", choices=("package", "sign-uninstaller"))
+    parser.add_argument("file", nargs="?", help="sign-uninstaller: the file makensis hands over")
+    parser.add_argument("--build-dir", help="the windows preset's build folder")
+    parser.add_argument("--out-dir")
+    parser.add_argument("--version", help="another version (upgrade tests)")
+    parser.add_argument("--only", choices=("setup", "msi"))
+    parser.add_argument("--certificate", help="PKCS#12 file (else NOLVA_SIGNING_CERTIFICATE)")
+    parser.add_argument("--timestamp-url", help="RFC 3161 server (else NOLVA_SIGNING_TIMESTAMP_URL)")
+    args = parser.parse_args()
+    try:
+        if args.command == "sign-uninstaller":
+            sign_uninstaller(args)
+        else:
+            if not args.build_dir:
+                parser.error("--build-dir is required")
+            package(args)
+    except PackagingError as error:
+        print("package: %s" % error, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,495 @@
+#!/usr/bin/python3
+"""The installers as a user and an administrator meet them, under Wine in Xvfb, and their optional signatures.
+
+    package_test.py --build-dir B --probe window_probe.exe --launcher launch_probe.exe setup|msi|signing
+
+Cases:
+    setup     an older setup program (same program, lower version) installs silently; the build's setup program
+              upgrades it while the installed copy is running; the installed program starts from its new place
+              and shows the missing-runtime dialog; the quiet uninstall command removes everything but the
+              web-view data folder; /DELETEDATA removes that too; run interactively, the setup names the
+              runtime's download address
+    msi       the same round trip with msiexec, per machine, including a major upgrade from an older MSI and the
+              refusal of a downgrade
+    signing   a throwaway self-signed certificate signs nolva.exe, the setup program and the MSI, each verified
+              with osslsigncode; the build's own files stay unsigned; a wrong password is a clear error
+
+The Wine cases use prefixes of their own (tests/packaging/wineprefix-<case> in the build folder), kept between
+runs; a run that did not finish leaves a mark, and the next run starts from a new prefix.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import secrets
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+from types import SimpleNamespace
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "windows"))
+sys.path.insert(0, str(ROOT / "packaging"))
+
+import package  # noqa: E402
+import wine_test  # noqa: E402
+from wine_test import Failure, check  # noqa: E402
+
+UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+
+
+class PackagingWine(wine_test.Wine):
+    def __init__(self, build_dir, case):
+        super().__init__(build_dir, 96, "1920x1080")
+        self.prefix = Path(build_dir).resolve() / "tests" / "packaging" / ("wineprefix-" + case)
+        self.env["WINEPREFIX"] = str(self.prefix)
+        # No menu entries for the Linux desktop of whoever runs the tests, and no browser opened there.
+        self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe,winebrowser.exe=d"
+        self.dirty = self.prefix.parent / (self.prefix.name + ".unfinished")
+
+    def prepare_prefix(self):
+        if self.dirty.exists() and self.prefix.exists():
+            shutil.rmtree(self.prefix)
+        super().prepare_prefix()
+        self.dirty.touch()
+
+    def finished(self):
+        self.dirty.unlink()
+
+    def unix_path(self, windows_path):
+        out = subprocess.run(["winepath", "-u", windows_path], env=self.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, check=True, text=True).stdout.strip()
+        return Path(out)
+
+    def windows_path(self, unix_path):
+        out = subprocess.run(["winepath", "-w", str(unix_path)], env=self.env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL, check=True, text=True).stdout.strip()
+        return out
+
+    def expand(self, text):
+        code, out = self.run("cmd", "/c", "echo " + text)
+        check(code == 0, "cmd could not expand %s" % text)
+        return out.strip()
+
+    def reg_query(self, key):
+        """The values of one key as {name: (type, text)}, or None when the key does not exist."""
+        code, out = self.run("reg", "query", key)
+        if code != 0:
+            return None
+        values = {}
+        for line in out.splitlines():
+            if not line.startswith("    "):
+                continue
+            parts = line.strip().split("    ")
+            parts = [part.strip() for part in parts if part.strip()]
+            if len(parts) == 3:
+                values[parts[0]] = (parts[1], parts[2])
+            elif len(parts) == 2:
+                values[parts[0]] = (parts[1], "")
+        return values
+
+    def reg_subkeys(self, key):
+        """The full names (as given: HKCU/HKLM) of the subkeys of a key."""
+        code, out = self.run("reg", "query", key)
+        if code != 0:
+            return []
+        tail = key.split("\\", 1)[1].lower() + "\\"
+        found = []
+        for line in out.splitlines():
+            line = line.strip()
+            if line.startswith("HKEY_") and tail in line.lower():
+                name = line[line.lower().index(tail) + len(tail) :]
+                if name and "\\" not in name:
+                    found.append(key + "\\" + name)
+        return found
+
+    def settle(self):
+        """Waits for every process of the prefix to end: an uninstaller goes on in a copy of itself after the
+        process that was started has returned."""
+        self.wineserver("-w")
+
+
+def parse_shortcut(data):
+    """Target, arguments, working folder and icon of a shell link (.lnk) file."""
+    check(data[:4] == b"\x4c\0\0\0", "not a shell link")
+    flags = struct.unpack_from("<I", data, 20)[0]
+    icon_index = struct.unpack_from("<i", data, 56)[0]
+    offset = 76
+    if flags & 0x1:  # a target ID list
+        offset += 2 + struct.unpack_from("<H", data, offset)[0]
+    target = None
+    if flags & 0x2:  # link info
+        size, header, info_flags, _, base_offset = struct.unpack_from("<IIIII", data, offset)
+        if info_flags & 0x1:
+            unicode_offset = struct.unpack_from("<I", data, offset + 28)[0] if header >= 0x24 else 0
+            if unicode_offset:
+                end = offset + unicode_offset
+                target = data[end:].decode("utf-16-le").split("\0", 1)[0]
+            else:
+                target = data[offset + base_offset :].split(b"\0", 1)[0].decode("latin-1")
+        offset += size
+    strings = {}
+    for bit, name in ((0x4, "name"), (0x8, "relative_path"), (0x10, "working_dir"), (0x20, "arguments"),
+                      (0x40, "icon_location")):
+        if flags & bit:
+            count = struct.unpack_from("<H", data, offset)[0]
+            offset += 2
+            if flags & 0x80:  # unicode strings
+                strings[name] = data[offset : offset + 2 * count].decode("utf-16-le").rstrip("\0")
+                offset += 2 * count
+            else:
+                strings[name] = data[offset : offset + count].decode("latin-1").rstrip("\0")
+                offset += count
+    return SimpleNamespace(target=target, icon_index=icon_index, **strings)
+
+
+def lower_version(version):
+    parts = [int(part) for part in version.split(".")]
+    for index in range(len(parts) - 1, -1, -1):
+        if parts[index] > 0:
+            parts[index] -= 1
+            parts[index + 1 :] = [9] * (len(parts) - index - 1)
+            return ".".join(map(str, parts))
+    raise Failure("no version is lower than %s" % version)
+
+
+def sha256(path):
+    return hashlib.sha256(Path(path).read_bytes()).hexdigest()
+
+
+def build_package(build_dir, out_dir, version, only, env=None):
+    result = subprocess.run(
+        [sys.executable, str(ROOT / "packaging" / "package.py"), "--build-dir", str(build_dir), "--out-dir",
+         str(out_dir), "--version", version, "--only", only],
+        env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(result.returncode == 0, "package.py failed: " + result.stdout)
+    return out_dir / ("nolva-setup-%s.exe" % version if only == "setup" else "nolva-%s-x64.msi" % version)
+
+
+def check_installed_program(wine, args, windows_path):
+    """The installed program starts from its place and, with no runtime under Wine, shows the dialog."""
+    shots = Path(args.build_dir) / "tests" / "packaging" / args.case
+    (shots / "tests" / "windows").mkdir(parents=True, exist_ok=True)
+    run_args = SimpleNamespace(program=windows_path, dpi=96, build_dir=str(shots))
+    wine_test.case_missing_runtime(wine, run_args, args.probe, args.launcher)
+
+
+# The setup program --------------------------------------------------------------------------------------------
+
+
+def case_setup(wine, args, values, build_dir):
+    version = values["version"]
+    setup = build_dir / "package" / ("nolva-setup-%s.exe" % version)
+    check(setup.exists(), "%s is missing: build the installers target" % setup)
+    old_version = lower_version(version)
+    old_setup = build_package(build_dir, build_dir / "tests" / "packaging" / "old-setup", old_version, "setup")
+    payload = (build_dir / "package" / "nolva.exe").read_bytes()
+
+    local = wine.expand("%LOCALAPPDATA%")
+    install_dir = local + "\\Programs\\" + values["product"]
+    program = install_dir + "\\nolva.exe"
+    shortcut = wine.unix_path(wine.expand("%APPDATA%") + "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk"
+                              % values["product"])
+    data_dir = wine.unix_path(local + "\\" + values["identifier"])
+    key = "HKCU\\%s\\%s" % (UNINSTALL, values["identifier"])
+    unix_install = wine.unix_path(install_dir)
+
+    def check_installed(expected_version):
+        check((unix_install / "nolva.exe").read_bytes() == payload, "the installed nolva.exe is not the build's")
+        check((unix_install / "uninstall.exe").is_file(), "no uninstaller")
+        link = parse_shortcut(shortcut.read_bytes())
+        check(link.target and link.target.lower() == program.lower(), "shortcut target %r" % link.target)
+        check(getattr(link, "icon_location", "").lower() == program.lower() and link.icon_index == 0,
+              "shortcut icon %r,%d" % (getattr(link, "icon_location", None), link.icon_index))
+        entry = wine.reg_query(key)
+        check(entry is not None, "no Uninstall entry %s" % key)
+        expected = {
+            "DisplayName": values["product"],
+            "DisplayVersion": expected_version,
+            "Publisher": values["publisher"],
+            "DisplayIcon": program + ",0",
+            "InstallLocation": install_dir,
+            "UninstallString": '"%s\\uninstall.exe"' % install_dir,
+            "QuietUninstallString": '"%s\\uninstall.exe" /S' % install_dir,
+        }
+        for name, value in expected.items():
+            check(entry.get(name, (None, None))[1] == value, "%s is %r, expected %r" % (name, entry.get(name), value))
+        size_kib = int(entry["EstimatedSize"][1], 16)
+        on_disk = sum(f.stat().st_size for f in unix_install.iterdir()) // 1024
+        check(abs(size_kib - on_disk) <= 2, "EstimatedSize %d KiB, files take %d KiB" % (size_kib, on_disk))
+        return entry
+
+    def check_removed(data_kept):
+        check(not unix_install.exists(), "the install folder is still there")
+        check(not shortcut.exists(), "the shortcut is still there")
+        check(wine.reg_query(key) is None, "the Uninstall entry is still there")
+        check((data_dir / "EBWebView" / "Cookies").exists() == data_kept,
+              "the data folder was %s" % ("removed" if data_kept else "kept"))
+
+    started = time.monotonic()
+    code, _ = wine.run(old_setup, "/S")
+    check(code == 0, "silent install of %s ended with %d" % (old_setup.name, code))
+    check_installed(old_version)
+    print("installed %s in %.1f s" % (old_version, time.monotonic() - started))
+
+    # The user has signed in: the web view's data folder exists.
+    (data_dir / "EBWebView").mkdir(parents=True, exist_ok=True)
+    (data_dir / "EBWebView" / "Cookies").write_bytes(b"session")
+
+    # Upgrade while the installed copy runs: the setup asks it to close. (Under Wine the copy shows the
+    # missing-runtime dialog over its window; closing the window ends it all the same.)
+    running = wine.start(args.launcher, "run", program)
+    wine.probe(args.probe, "window")
+    started = time.monotonic()
+    code, _ = wine.run(setup, "/S")
+    check(code == 0, "silent upgrade ended with %d" % code)
+    wine_test.wait_exit(running, timeout=30)
+    entry = check_installed(version)
+    print("upgraded to %s over a running copy in %.1f s" % (version, time.monotonic() - started))
+    others = [k for k in wine.reg_subkeys("HKCU\\" + UNINSTALL)
+              if (wine.reg_query(k) or {}).get("DisplayName", (None, None))[1] == values["product"]]
+    check(len(others) == 1, "Uninstall entries named %s: %r" % (values["product"], others))
+
+    # The same setup again repairs in place.
+    code, _ = wine.run(setup, "/S")
+    check(code == 0, "running the same setup again ended with %d" % code)
+    check_installed(version)
+
+    check_installed_program(wine, args, program)
+
+    quiet = entry["QuietUninstallString"][1]
+    uninstaller, switch = quiet.rsplit(" ", 1)
+    code, _ = wine.run(uninstaller.strip('"'), switch)
+    check(code == 0, "quiet uninstall ended with %d" % code)
+    wine.settle()
+    check_removed(data_kept=True)
+    print("uninstalled, data folder kept")
+
+    code, _ = wine.run(setup, "/S")
+    check(code == 0, "reinstall ended with %d" % code)
+    check_installed(version)
+    code, _ = wine.run(uninstaller.strip('"'), "/S", "/DELETEDATA")
+    check(code == 0, "quiet uninstall with /DELETEDATA ended with %d" % code)
+    wine.settle()
+    check_removed(data_kept=False)
+    print("uninstalled with /DELETEDATA, data folder removed")
+
+    # Interactively, with no runtime installed (Wine has none), the setup says where to get it.
+    title = "%s Setup" % values["product"]
+    child = wine.start(setup)
+    wine.probe(args.probe, "dialog", "30000", title)
+    wine.xdotool("key", "Return")  # the welcome page's Next
+    message, deadline = "", time.monotonic() + 60
+    while "WebView2" not in message and time.monotonic() < deadline:
+        # The topmost window of that title: the wizard until the message box stands over it.
+        info = wine.probe(args.probe, "dialog", "30000", title)
+        message = "\n".join(control["text"] for control in info["controls"] if control["class"] == "Static")
+        time.sleep(0.25)
+    print(json.dumps(message))
+    check("WebView2 Runtime, which was not found" in message, "no message about the missing runtime")
+    check(values["runtime_url"] in message, "the message lacks the download address")
+    wine.xdotool("key", "n")  # No: do not open the page
+    child.kill()
+    code, _ = wine.run(uninstaller.strip('"'), "/S", "/DELETEDATA")
+    check(code == 0, "removing the interactive install ended with %d" % code)
+    wine.settle()
+
+
+# The MSI ------------------------------------------------------------------------------------------------------
+
+
+def case_msi(wine, args, values, build_dir):
+    version = values["version"]
+    msi = build_dir / "package" / ("nolva-%s-x64.msi" % version)
+    check(msi.exists(), "%s is missing: build the installers target" % msi)
+    old_version = lower_version(version)
+    old_msi = build_package(build_dir, build_dir / "tests" / "packaging" / "old-msi", old_version, "msi")
+    payload = (build_dir / "package" / "nolva.exe").read_bytes()
+
+    install_dir = wine.expand("%ProgramW6432%") + "\\" + values["product"]
+    program = install_dir + "\\nolva.exe"
+    unix_install = wine.unix_path(install_dir)
+    # The package puts the shortcut into ProgramMenuFolder with ALLUSERS=1, which Windows resolves to the common
+    # Start menu. Wine 8's msi resolves ProgramMenuFolder to the user's Start menu whatever ALLUSERS says, so the
+    # tables are checked here and the file is looked for where Wine puts it.
+    tables = msi_tables(msi)
+    check(tables["Property"].get("ALLUSERS") == "1", "the MSI is not per machine (ALLUSERS)")
+    # Windows shows the product's icon in "Installed apps" from ARPPRODUCTICON; Wine's msi writes no DisplayIcon.
+    check(tables["Property"].get("ARPPRODUCTICON") == "nolva.ico", "the MSI names no product icon")
+    check(tables["Shortcut"].get("StartMenuShortcut", "").startswith("ProgramMenuFolder\t" + values["product"]),
+          "the shortcut is not in ProgramMenuFolder: %r" % tables["Shortcut"])
+    shortcut_name = "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % values["product"]
+    common_shortcut = wine.unix_path(wine.expand("%ProgramData%") + shortcut_name)
+    user_shortcut = wine.unix_path(wine.expand("%APPDATA%") + shortcut_name)
+    shortcut = common_shortcut
+    uninstall = "HKLM\\" + UNINSTALL
+
+    def entries():
+        found = {}
+        for key in wine.reg_subkeys(uninstall):
+            entry = wine.reg_query(key)
+            if entry and entry.get("DisplayName", (None, None))[1] == values["product"]:
+                found[key] = entry
+        return found
+
+    def check_installed(expected_version, product_code):
+        nonlocal shortcut
+        check((unix_install / "nolva.exe").read_bytes() == payload, "the installed nolva.exe is not the build's")
+        places = [path for path in (common_shortcut, user_shortcut) if path.exists()]
+        check(len(places) == 1, "expected one Start-menu shortcut, found %r" % places)
+        shortcut = places[0]
+        link = parse_shortcut(shortcut.read_bytes())
+        check(link.target and link.target.lower() == program.lower(), "shortcut target %r" % link.target)
+        check(getattr(link, "icon_location", "") in ("", program) and link.icon_index == 0,
+              "shortcut icon %r,%d (expected the program's own)" % (getattr(link, "icon_location", None),
+                                                                    link.icon_index))
+        found = entries()
+        check(list(found) == ["%s\\%s" % (uninstall, product_code)],
+              "Uninstall entries %r, expected only %s" % (list(found), product_code))
+        entry = next(iter(found.values()))
+        for name, value in (("DisplayVersion", expected_version), ("Publisher", values["publisher"])):
+            check(entry.get(name, (None, None))[1] == value, "%s is %r, expected %r" % (name, entry.get(name), value))
+
+    old_code = package.guid(values["identifier"], "msi", "product-code", old_version)
+    new_code = package.guid(values["identifier"], "msi", "product-code", version)
+    check(old_code != new_code, "the product code does not change with the version")
+    # msiexec would take a Unix path for a switch.
+    old_msi, msi = wine.windows_path(old_msi), wine.windows_path(msi)
+
+    started = time.monotonic()
+    code, _ = wine.run("msiexec", "/i", old_msi, "/qn", timeout=300)
+    check(code == 0, "msiexec /i %s /qn ended with %d" % (old_msi, code))
+    check_installed(old_version, old_code)
+    print("installed %s in %.1f s" % (old_version, time.monotonic() - started))
+
+    started = time.monotonic()
+    code, _ = wine.run("msiexec", "/i", msi, "/qn", timeout=300)
+    check(code == 0, "major upgrade: msiexec /i %s /qn ended with %d" % (msi, code))
+    check_installed(version, new_code)
+    print("major upgrade to %s in %.1f s" % (version, time.monotonic() - started))
+
+    code, _ = wine.run("msiexec", "/i", old_msi, "/qn", timeout=300)
+    check(code != 0, "the older MSI installed over the newer one")
+    check_installed(version, new_code)
+
+    check_installed_program(wine, args, program)
+
+    code, _ = wine.run("msiexec", "/x", msi, "/qn", timeout=300)
+    check(code == 0, "msiexec /x /qn ended with %d" % code)
+    check(not unix_install.exists(), "the install folder is still there")
+    check(not common_shortcut.exists() and not user_shortcut.exists(), "the shortcut is still there")
+    check(entries() == {}, "Uninstall entries left: %r" % list(entries()))
+    check(wine.reg_query("HKLM\\Software\\" + values["identifier"]) is None, "the product's key is still there")
+    print("removed")
+
+
+def msi_tables(msi):
+    """The Property and Shortcut tables of an MSI, as {first column: the rest, tab-separated}."""
+    tables = {}
+    for table in ("Property", "Shortcut"):
+        out = subprocess.run(["msiinfo", "export", str(msi), table], stdout=subprocess.PIPE, check=True,
+                             text=True).stdout
+        rows = [line.split("\t", 1) for line in out.splitlines()[3:] if "\t" in line]
+        tables[table] = {row[0]: row[1] for row in rows}
+    return tables
+
+
+# Signing ------------------------------------------------------------------------------------------------------
+
+
+def verify_signature(path, ca):
+    result = subprocess.run(["osslsigncode", "verify", "-CAfile", str(ca), "-in", str(path)],
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    return result.returncode == 0 and "Signature verification: ok" in result.stdout, result.stdout
+
+
+def case_signing(args, values, build_dir):
+    version = values["version"]
+    program = build_dir / "nolva.exe"
+    built = sha256(program)
+    # Certificate and password files live outside the source tree, readable by this user only, for this run.
+    work = Path(tempfile.mkdtemp(prefix="nolva-signing-"))
+    try:
+        os.chmod(work, 0o700)
+        password = secrets.token_urlsafe(24)
+        password_file = work / "password"
+        password_file.touch(mode=0o600)
+        password_file.write_text(password + "\n")
+        key, cert, p12 = work / "key.pem", work / "cert.pem", work / "signing.p12"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out",
+                        str(cert), "-days", "2", "-subj", "/CN=Nolva test signing", "-addext",
+                        "extendedKeyUsage=codeSigning"], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["openssl", "pkcs12", "-export", "-inkey", str(key), "-in", str(cert), "-out", str(p12),
+                        "-passout", "file:" + str(password_file)], check=True)
+
+        env = dict(os.environ, NOLVA_SIGNING_CERTIFICATE=str(p12), NOLVA_SIGNING_PASSWORD_FILE=str(password_file))
+        env.pop("NOLVA_SIGNING_PASSWORD", None)
+        out = work / "signed"
+        started = time.monotonic()
+        result = subprocess.run([sys.executable, str(ROOT / "packaging" / "package.py"), "--build-dir",
+                                 str(build_dir), "--out-dir", str(out)],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        print(result.stdout, end="")
+        check(result.returncode == 0, "signed packaging failed")
+        check(password not in result.stdout, "the password was printed")
+        print("signed in %.1f s" % (time.monotonic() - started))
+        for name in ("nolva.exe", "nolva-setup-%s.exe" % version, "nolva-%s-x64.msi" % version):
+            ok, report = verify_signature(out / name, cert)
+            check(ok, "%s: signature does not verify:\n%s" % (name, report))
+            print("%s: signature verified" % name)
+        check(sha256(program) == built, "signing changed the build's nolva.exe")
+
+        # Without a certificate nothing is signed, and the carried program is the build's, byte for byte.
+        for name in ("nolva.exe", "nolva-setup-%s.exe" % version, "nolva-%s-x64.msi" % version):
+            ok, _ = verify_signature(build_dir / "package" / name, cert)
+            check(not ok, "the unsigned build's %s carries a signature" % name)
+        check(sha256(build_dir / "package" / "nolva.exe") == built, "the unsigned package's nolva.exe differs")
+
+        wrong = work / "wrong-password"
+        wrong_password = secrets.token_urlsafe(24)
+        wrong.write_text(wrong_password + "\n")
+        env["NOLVA_SIGNING_PASSWORD_FILE"] = str(wrong)
+        result = subprocess.run([sys.executable, str(ROOT / "packaging" / "package.py"), "--build-dir",
+                                 str(build_dir), "--out-dir", str(work / "wrong")],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        print(result.stdout, end="")
+        check(result.returncode != 0, "a wrong password did not fail")
+        check("wrong password" in result.stdout, "the error does not name the password")
+        check(wrong_password not in result.stdout and password not in result.stdout, "a password was printed")
+        check(not (work / "wrong" / ("nolva-setup-%s.exe" % version)).exists(), "a wrong password built a package")
+    finally:
+        shutil.rmtree(work)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--probe")
+    parser.add_argument("--launcher")
+    parser.add_argument("case", choices=("setup", "msi", "signing"))
+    args = parser.parse_args()
+    build_dir = Path(args.build_dir).resolve()
+    (build_dir / "tests" / "packaging").mkdir(parents=True, exist_ok=True)
+    try:
+        values = package.product_values(build_dir, None)
+        if args.case == "signing":
+            case_signing(args, values, build_dir)
+        else:
+            with PackagingWine(build_dir, args.case) as wine:
+                (case_setup if args.case == "setup" else case_msi)(wine, args, values, build_dir)
+                wine.finished()
+    except (Failure, package.PackagingError, subprocess.TimeoutExpired, subprocess.CalledProcessError) as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
