@@ -102,7 +102,8 @@ TEST_F(BridgeBrowserTest, EventsReachOnlyListenersTheHostRegisteredForTheCurrent
   ASSERT_TRUE(bridge_->events().emit("app:ping", R"({"n":2})"));
   ASSERT_TRUE(bridge_->events().emit("app:pong", R"({"n":3})"));
   ASSERT_NO_FATAL_FAILURE(wait_until("window.events.length >= 2"));
-  EXPECT_EQ(eval("window.events.map((e) => [e.event, e.id])"), Json({{"app:ping", 5}, {"app:pong", 9}}));
+  EXPECT_EQ(eval("window.events.map((e) => [e.event, e.id])"),
+            Json::array({Json::array({"app:ping", 5}), Json::array({"app:pong", 9})}));
 
   // A new document starts with no listeners, whatever ids the old one had.
   const auto reloaded = harness_.load_after([&] { harness_.webview()->evaluate_script("location.reload()"); });

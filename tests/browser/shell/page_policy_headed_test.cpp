@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "config/build_options.hpp"
 #include "tests/browser/harness/browser_harness.hpp"
@@ -28,6 +29,17 @@ std::string output_of(const std::string& command) {
   return out;
 }
 
+// The first visible window with this exact title; a loaded page's title can reach the window manager a moment
+// after the load, so this waits for it.
+std::string visible_window(const std::string& title) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto found = output_of("xdotool search --onlyvisible --name '^" + title + "$' | head -n 1");
+    if (!found.empty()) return found.substr(0, found.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
 bool have_display() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';
@@ -35,8 +47,10 @@ bool have_display() {
 
 // A real left click in the middle of the page's window, which carries a user activation as a person's would.
 void click_page(const std::string& title) {
+  const std::string window = visible_window(title);
+  ASSERT_FALSE(window.empty()) << "no window titled " << title;
   const std::string command =
-      "xdotool search --onlyvisible --name '^" + title + "$' windowfocus --sync mousemove --window %1 620 430 click 1";
+      "xdotool windowfocus --sync " + window + " mousemove --window " + window + " 620 430 click 1";
   ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
@@ -78,6 +92,14 @@ TEST(HeadedPagePolicy, NoNewWindowOpensForADashboardFromTheNetwork) {
   const auto started = harness.start(std::move(options));
   ASSERT_TRUE(started) << started.error().message;
   ASSERT_TRUE(server.wait_for_line("GET /dashboard/agents", std::chrono::seconds(1))) << "not from the server";
+  // A document from the network arrives after the shell has read it whole and added its policy: wait for it.
+  bool loaded = false;
+  for (int attempt = 0; attempt < 100 && !loaded; ++attempt) {
+    const auto state = harness.evaluate("document.readyState === 'complete' && document.body !== null");
+    loaded = state && *state == Json(true);
+    if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(loaded) << "the dashboard did not finish loading";
 
   for (const auto& way : kPopupWays) {
     SCOPED_TRACE(way.name);
@@ -163,9 +185,8 @@ TEST(HeadedPagePolicy, AFileDroppedFromAnotherProgramNeverReachesThePage) {
   options.headless = false;
   const auto started = harness.start(std::move(options));
   ASSERT_TRUE(started) << started.error().message;
-  const auto window = output_of("xdotool search --onlyvisible --name '^drops$' | head -n 1");
-  ASSERT_FALSE(window.empty());
-  const std::string window_id = window.substr(0, window.find('\n'));
+  const std::string window_id = visible_window("drops");
+  ASSERT_FALSE(window_id.empty());
   ASSERT_EQ(std::system(("xdotool windowmove " + window_id + " 300 100").c_str()), 0);
 
   // A real X drag of the file from another program's window onto the text field.

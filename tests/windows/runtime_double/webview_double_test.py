@@ -543,7 +543,8 @@ def case_flood(h):
     check(not run.events("request-left-to-network"), "no request goes on to the network")
     check(json.loads(run.answer("valid")["body"]) == "Command plugin:window|start_dragging not allowed by ACL",
           "the host still answers")
-    check(flood["memory_peak"] - flood["memory_before"] < 256 * mib, "memory stays small")
+    # Reading or keeping the bodies would cost a mebibyte a request; what stays is the runtime's record of each.
+    check((flood["memory_peak"] - flood["memory_before"]) / count < 16 * 1024, "memory per held request stays small")
     lines = [line for line in run.stderr.splitlines() if line.strip()]
     check(len(lines) == count and set(lines) == {"nolva: dropped a bridge request that carried a wrong bridge key"},
           f"one line per dropped request: {len(lines)}")
