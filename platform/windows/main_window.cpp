@@ -175,13 +175,14 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       emit("host://move", "{\"x\":" + std::to_string(rect.left) + ",\"y\":" + std::to_string(rect.top) + "}");
       return 0;
     }
+    case WM_ACTIVATE:
+      // Focus and blur follow activation: the keyboard focus lives in the web view, inside this window, so the
+      // window's own focus changes say nothing about the user switching programs.
+      emit(LOWORD(wparam) == WA_INACTIVE ? "host://blur" : "host://focus", "null");
+      break;  // the default handling gives the activated window the keyboard focus
     case WM_SETFOCUS:
       // Keyboard focus belongs to the web view once it exists.
       if (HWND child = GetWindow(window_, GW_CHILD)) SetFocus(child);
-      emit("host://focus", "null");
-      return 0;
-    case WM_KILLFOCUS:
-      emit("host://blur", "null");
       return 0;
     case WM_DPICHANGED: {
       // Keep the logical size on a monitor with another scale: the system suggests the rectangle.

@@ -2,6 +2,8 @@
 // its own: the main window's close path and the event loop's tasks.
 //
 //   shell_driver [window] opens the main window; ends with the loop's code when it is closed (0)
+//   shell_driver events   the same with a child window holding the keyboard focus, as the web view's does, and
+//                         every window event as a line "event <name> <payload>" on standard error
 //   shell_driver tasks    posts tasks from pool threads, prints whether they ran in order, then ends the loop
 //                         from a pool thread with code 7
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "config/icon_image.hpp"
@@ -40,16 +43,31 @@ int fail(const char* text) {
 int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "window";
   const bool tasks = std::strcmp(mode, "tasks") == 0;
-  if (argc > 2 || (!tasks && std::strcmp(mode, "window") != 0)) return fail("usage: shell_driver [window|tasks]");
+  const bool events = std::strcmp(mode, "events") == 0;
+  if (argc > 2 || (!tasks && !events && std::strcmp(mode, "window") != 0)) {
+    return fail("usage: shell_driver [window|events|tasks]");
+  }
   nolva::windows::WindowShell shell;
 
   // Shared with the tasks below; lives as long as the process, which the shell ends.
   static std::mutex mutex;
   static std::vector<int> order;
-  auto started = [&shell, tasks](nolva::shell::EventLoop& loop) {
+  auto started = [&shell, tasks, events](nolva::shell::EventLoop& loop) {
     if (!tasks) {
       auto window = shell.create_main_window(main_window_request(), nolva::icons::default_window_icon());
-      if (!window) std::fprintf(stderr, "shell_driver: %s\n", window.error().message.c_str());
+      if (!window) {
+        std::fprintf(stderr, "shell_driver: %s\n", window.error().message.c_str());
+        return;
+      }
+      if (events) {
+        (*window)->set_event_handler([](const std::string& name, const std::string& payload) {
+          std::fprintf(stderr, "event %s %s\n", name.c_str(), payload.c_str());
+          std::fflush(stderr);
+        });
+        HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, (*window)->handle(),
+                                     nullptr, GetModuleHandleW(nullptr), nullptr);
+        SetFocus(child);
+      }
       return;
     }
     // One pool task posts 200 tasks; they must run on the loop thread in that order.

@@ -9,6 +9,8 @@ Cases:
                                          process ends through the fatal path with one report
     window <program> --client WxH        geometry, title, icons and minimum size of the main window
     close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
+    focus <shell_driver.exe> <bare.exe>  focus and blur follow activation: another program's window taking the
+                                         foreground raises blur, getting it back raises focus, nothing more
     tasks <shell_driver.exe>             posted tasks run in order; exit from a pool thread ends with its code
     startup-time <program> <bare.exe>    median time from process start to a shown window, alternating with
                                          the bare window program; a measurement, not a test, run by hand:
@@ -360,6 +362,38 @@ def case_close_path(wine, args, probe, launcher):
     print("closed in %.2f s" % elapsed)
 
 
+def case_focus(wine, args, probe, launcher):
+    def focus_events(stderr):
+        stderr.seek(0)
+        lines = stderr.read().decode("utf-8", "replace").splitlines()
+        return [line.split()[1] for line in lines if line.split()[1:2] in (["host://focus"], ["host://blur"])]
+
+    def wait_until(condition, what):
+        deadline = time.monotonic() + 15
+        while not condition() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        check(condition(), "%s; focus and blur seen: %s" % (what, " ".join(focus_events(stderr))))
+
+    with tempfile.TemporaryFile() as stderr:
+        child = wine.start(launcher, "run", args.program, "events", stderr=stderr)
+        check_foreground_with_focus(wine, probe, wine.probe(probe, "window"))
+        # The window was activated before the driver listened; moving the focus into the child says nothing.
+        time.sleep(0.5)
+        check(focus_events(stderr) == [], "focus or blur without a change of activation: %s" % focus_events(stderr))
+        # Another program's window takes the foreground, then ours gets it back.
+        other = wine.start(args.bare)
+        wait_until(lambda: not wine.probe(probe, "window")["foreground"], "the other window never took the foreground")
+        wait_until(lambda: focus_events(stderr) == ["host://blur"], "blur when another program is active")
+        check(wine.probe(probe, "activate")["activated"], "could not bring the window back")
+        wait_until(lambda: focus_events(stderr) == ["host://blur", "host://focus"], "focus when it is active again")
+        other.kill()
+        code, _ = wine.run(probe, "close")
+        check(code == 0, "could not post WM_CLOSE")
+        status = wait_exit(child)
+        print("focus events: %s" % " ".join(focus_events(stderr)))
+    check(status["exit_code"] == 0, "exit status %s after close, expected 0" % status["hex"])
+
+
 def case_tasks(wine, args, probe, launcher):
     code, out = wine.run(launcher, "run", args.program, "tasks")
     lines = [json.loads(line) for line in out.splitlines() if line.startswith("{")]
@@ -384,6 +418,7 @@ CASES = {
     "missing-runtime": case_missing_runtime,
     "window": case_window,
     "close-path": case_close_path,
+    "focus": case_focus,
     "tasks": case_tasks,
     "startup-time": case_startup_time,
 }

@@ -6,6 +6,7 @@
 //                                      the dialog titled "Error" (the task dialog) or <title>, the topmost one of
 //                                      that title: owner, and class, text and style of its controls; for an icon
 //                                      control, which system icon it shows
+//   window_probe activate [timeout_ms] brings the main window to the foreground
 //   window_probe close [timeout_ms]    posts WM_CLOSE to the main window
 //
 // Exit status 0 when found, 1 when nothing appeared in time, 2 for bad arguments.
@@ -295,6 +296,13 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring title = argc > 3 ? argv[3] : L"Error";
     HWND dialog = wait_for([&title] { return find_dialog(title); }, timeout);
     return dialog ? describe_dialog(dialog, 3000) : 1;
+  }
+  if (command == L"activate") {
+    HWND window = wait_for(find_main_window, timeout);
+    if (!window) return 1;
+    const BOOL done = SetForegroundWindow(window);
+    std::printf("{\"activated\":%s}\n", done ? "true" : "false");
+    return 0;
   }
   if (command == L"close") {
     HWND window = wait_for(find_main_window, timeout);
