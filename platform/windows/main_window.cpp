@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "platform/system/system_error.hpp"
 #include "platform/windows/dark_frame.hpp"
@@ -12,6 +13,16 @@
 
 namespace nolva::windows {
 namespace {
+
+// The user's app theme as the system's settings hold it; light where nothing is set, as on a fresh system.
+bool apps_use_light_theme() {
+  DWORD light = 1;
+  DWORD size = sizeof(light);
+  const LSTATUS read =
+      RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                   L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &light, &size);
+  return read != ERROR_SUCCESS || light != 0;
+}
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExtendedStyle = 0;
@@ -184,6 +195,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // Keyboard focus belongs to the web view once it exists.
       if (HWND child = GetWindow(window_, GW_CHILD)) SetFocus(child);
       return 0;
+    case WM_SETTINGCHANGE:
+      if (lparam && std::wstring_view(reinterpret_cast<const wchar_t*>(lparam)) == L"ImmersiveColorSet") {
+        emit("host://theme-changed", apps_use_light_theme() ? "\"light\"" : "\"dark\"");
+      }
+      break;
     case WM_DPICHANGED: {
       // Keep the logical size on a monitor with another scale: the system suggests the rectangle.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);

@@ -10,7 +10,8 @@ Cases:
     window <program> --client WxH        geometry, title, icons and minimum size of the main window
     close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
     focus <shell_driver.exe> <bare.exe>  focus and blur follow activation: another program's window taking the
-                                         foreground raises blur, getting it back raises focus, nothing more
+                                         foreground raises blur, getting it back raises focus, nothing more; a
+                                         change of the user's app theme raises theme-changed
     tasks <shell_driver.exe>             posted tasks run in order; exit from a pool thread ends with its code
     startup-time <program> <bare.exe>    median time from process start to a shown window, alternating with
                                          the bare window program; a measurement, not a test, run by hand:
@@ -368,6 +369,11 @@ def case_focus(wine, args, probe, launcher):
         lines = stderr.read().decode("utf-8", "replace").splitlines()
         return [line.split()[1] for line in lines if line.split()[1:2] in (["host://focus"], ["host://blur"])]
 
+    def themes(stderr):
+        stderr.seek(0)
+        lines = stderr.read().decode("utf-8", "replace").splitlines()
+        return [line.split()[2] for line in lines if line.split()[1:2] == ["host://theme-changed"]]
+
     def wait_until(condition, what):
         deadline = time.monotonic() + 15
         while not condition() and time.monotonic() < deadline:
@@ -387,6 +393,10 @@ def case_focus(wine, args, probe, launcher):
         check(wine.probe(probe, "activate")["activated"], "could not bring the window back")
         wait_until(lambda: focus_events(stderr) == ["host://blur", "host://focus"], "focus when it is active again")
         other.kill()
+        # The user switches the app theme.
+        for theme in ("light", "dark"):
+            check(wine.probe(probe, "theme", theme) == {"theme": theme}, "could not set the theme")
+            wait_until(lambda: themes(stderr)[-1:] == ['"%s"' % theme], "theme-changed %s" % theme)
         code, _ = wine.run(probe, "close")
         check(code == 0, "could not post WM_CLOSE")
         status = wait_exit(child)

@@ -7,6 +7,7 @@
 //                                      that title: owner, and class, text and style of its controls; for an icon
 //                                      control, which system icon it shows
 //   window_probe activate [timeout_ms] brings the main window to the foreground
+//   window_probe theme light|dark      sets the user's app theme and announces the change to every window
 //   window_probe close [timeout_ms]    posts WM_CLOSE to the main window
 //
 // Exit status 0 when found, 1 when nothing appeared in time, 2 for bad arguments.
@@ -296,6 +297,21 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring title = argc > 3 ? argv[3] : L"Error";
     HWND dialog = wait_for([&title] { return find_dialog(title); }, timeout);
     return dialog ? describe_dialog(dialog, 3000) : 1;
+  }
+  if (command == L"theme" && argc > 2) {
+    // As the system's settings do when the user switches the app theme.
+    const DWORD light = std::wcscmp(argv[2], L"light") == 0 ? 1 : 0;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize", 0,
+                        nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+      return 1;
+    }
+    RegSetValueExW(key, L"AppsUseLightTheme", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&light), sizeof(light));
+    RegCloseKey(key);
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    std::printf("{\"theme\":\"%s\"}\n", light ? "light" : "dark");
+    return 0;
   }
   if (command == L"activate") {
     HWND window = wait_for(find_main_window, timeout);
