@@ -51,12 +51,6 @@ void read_request_body(const Json& request, shell::Bytes& body) {
   }
 }
 
-shell::WebRequest web_request_from(const Json& request) {
-  auto out = web_request_head_from(request);
-  read_request_body(request, out.body);
-  return out;
-}
-
 namespace {
 Json header_list(const shell::Headers& headers) {
   Json list = Json::array();

@@ -21,10 +21,9 @@ inline constexpr std::string_view kNoNewWindowsPolicy =
 // Every occurrence of the web prefix replaced by "<scheme>://", as handlers expect to see their addresses.
 [[nodiscard]] std::string rewrite_web_prefix(std::string_view url, std::string_view prefix, std::string_view scheme);
 
-// The portable request from a paused request's "request" object: method, address, headers in the order
-// received, body bytes from postDataEntries (a streamed body has none and yields an empty body).
-[[nodiscard]] shell::WebRequest web_request_from(const Json& request);
-// The same without the body, and the body on its own, for requests a scheme screens before their body is read.
+// The portable request from a paused request's "request" object in two steps, so a scheme can screen a request
+// before its body is read: method, address and headers in the order received; then the body bytes from
+// postDataEntries (a streamed body has none and yields an empty body).
 [[nodiscard]] shell::WebRequest web_request_head_from(const Json& request);
 void read_request_body(const Json& request, shell::Bytes& body);
 

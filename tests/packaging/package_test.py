@@ -171,6 +171,16 @@ def build_package(build_dir, out_dir, version, only, env=None):
     return out_dir / ("nolva-setup-%s.exe" % version if only == "setup" else "nolva-%s-x64.msi" % version)
 
 
+def packages_under_test(build_dir, values, kind):
+    """The build's package of this kind, one of a lower version made for the upgrade, and the program they carry."""
+    version = values["version"]
+    name = ("nolva-setup-%s.exe" if kind == "setup" else "nolva-%s-x64.msi") % version
+    current = build_dir / "package" / name
+    check(current.exists(), "%s is missing: build the installers target" % current)
+    older = build_package(build_dir, build_dir / "tests" / "packaging" / ("old-" + kind), lower_version(version), kind)
+    return current, older, (build_dir / "package" / "nolva.exe").read_bytes()
+
+
 def check_installed_program(wine, args, windows_path):
     """The installed program starts from its place and, with no runtime under Wine, shows the dialog."""
     shots = Path(args.build_dir) / "tests" / "packaging" / args.case
@@ -183,12 +193,8 @@ def check_installed_program(wine, args, windows_path):
 
 
 def case_setup(wine, args, values, build_dir):
-    version = values["version"]
-    setup = build_dir / "package" / ("nolva-setup-%s.exe" % version)
-    check(setup.exists(), "%s is missing: build the installers target" % setup)
-    old_version = lower_version(version)
-    old_setup = build_package(build_dir, build_dir / "tests" / "packaging" / "old-setup", old_version, "setup")
-    payload = (build_dir / "package" / "nolva.exe").read_bytes()
+    version, old_version = values["version"], lower_version(values["version"])
+    setup, old_setup, payload = packages_under_test(build_dir, values, "setup")
 
     local = wine.expand("%LOCALAPPDATA%")
     install_dir = local + "\\Programs\\" + values["product"]
@@ -304,12 +310,8 @@ def case_setup(wine, args, values, build_dir):
 
 
 def case_msi(wine, args, values, build_dir):
-    version = values["version"]
-    msi = build_dir / "package" / ("nolva-%s-x64.msi" % version)
-    check(msi.exists(), "%s is missing: build the installers target" % msi)
-    old_version = lower_version(version)
-    old_msi = build_package(build_dir, build_dir / "tests" / "packaging" / "old-msi", old_version, "msi")
-    payload = (build_dir / "package" / "nolva.exe").read_bytes()
+    version, old_version = values["version"], lower_version(values["version"])
+    msi, old_msi, payload = packages_under_test(build_dir, values, "msi")
 
     install_dir = wine.expand("%ProgramW6432%") + "\\" + values["product"]
     program = install_dir + "\\nolva.exe"

@@ -55,7 +55,9 @@ TEST(PausedRequest, BecomesAPortableRequestWithOrderedHeadersAndBody) {
     "hasPostData": true,
     "postDataEntries": [{"bytes": "AAH/"}, {"bytes": "Zm9v"}]
   })");
-  const auto converted = web_request_from(request);
+  auto converted = web_request_head_from(request);
+  EXPECT_TRUE(converted.body.empty());
+  read_request_body(request, converted.body);
   EXPECT_EQ(converted.method, "POST");
   EXPECT_EQ(converted.url, "http://ipc.localhost/cmd");
   const shell::Headers expected{
@@ -64,13 +66,14 @@ TEST(PausedRequest, BecomesAPortableRequestWithOrderedHeadersAndBody) {
   EXPECT_EQ(converted.body, (shell::Bytes{0, 1, 255, 'f', 'o', 'o'}));
 
   // A body streamed from a ReadableStream arrives without bytes; broken data counts as no body.
-  EXPECT_TRUE(web_request_from(Json::parse(R"({"method":"POST","url":"x","hasPostData":true,
-                                               "postDataEntries":[{}]})"))
-                  .body.empty());
-  EXPECT_TRUE(web_request_from(Json::parse(R"({"method":"POST","url":"x","postDataEntries":[{"bytes":"Zm9v"},
-                                               {"bytes":"**"}]})"))
-                  .body.empty());
-  EXPECT_TRUE(web_request_from(Json::parse(R"({"method":"GET"})")).url.empty());
+  const auto body_of = [](const char* text) {
+    shell::Bytes body;
+    read_request_body(Json::parse(text), body);
+    return body;
+  };
+  EXPECT_TRUE(body_of(R"({"method":"POST","url":"x","hasPostData":true,"postDataEntries":[{}]})").empty());
+  EXPECT_TRUE(body_of(R"({"method":"POST","url":"x","postDataEntries":[{"bytes":"Zm9v"},{"bytes":"**"}]})").empty());
+  EXPECT_TRUE(web_request_head_from(Json::parse(R"({"method":"GET"})")).url.empty());
 }
 
 TEST(Fulfilment, CarriesStatusHeadersInOrderAndBodyAndGivesDocumentsThePolicy) {
