@@ -1,5 +1,7 @@
 #include "host/bridge_installation.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace nolva::host {
 
 Expected<void> install_page_bridge(shell::WebViewSpec& view_spec, std::string_view window_label,
@@ -28,6 +30,9 @@ Expected<void> install_page_bridge(shell::WebViewSpec& view_spec, std::string_vi
 
 void attach_to_bridge(PageBridge& bridge, const std::shared_ptr<shell::WebView>& webview) {
   bridge.events().attach(webview);
+  // The window came first, but its events wait for the web view: before it, no page could hear them.
+  (void)bridge.events().emit("host://window-created", nlohmann::json{{"label", webview->window_label()}}.dump());
+  (void)bridge.events().emit("host://webview-created", nlohmann::json{{"label", webview->label()}}.dump());
 }
 
 }  // namespace nolva::host

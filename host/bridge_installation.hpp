@@ -16,7 +16,8 @@ inline constexpr std::string_view kRequestSchemeName = "ipc";
 
 // Fills `view_spec` for the web view `view_spec.label` in the window `window_label`. The bridge scripts go ahead of any
 // init scripts already in the view_spec; other schemes (the local page scheme) may be added before or after. Once the
-// shell has created the web view, hand it to `attach_to_bridge` so emitted events reach its pages.
+// shell has created the web view, hand it to `attach_to_bridge` so emitted events reach its pages; attaching
+// announces the window and the web view as created.
 Expected<void> install_page_bridge(shell::WebViewSpec& view_spec, std::string_view window_label,
                                    const BridgeScripts& scripts, const std::shared_ptr<PageBridge>& bridge);
 

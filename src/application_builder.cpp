@@ -5,10 +5,23 @@ namespace nolva::startup {
 Expected<ApplicationBuilder> ApplicationBuilder::create_default() {
   auto key = host::BridgeKey::draw();
   if (!key) return Unexpected(std::move(key).error());
-  // The settings that shape the scripts (plain local scheme, no prototype freeze) are the program's constants.
-  auto scripts = host::BridgeScripts::render({std::string(key->text_for_page_scripts())});
+  // No settings exist yet: the scripts start from the defaults, which the product's record keeps.
+  host::BridgeScriptSettings script_settings{std::string(key->text_for_page_scripts())};
+  auto scripts = host::BridgeScripts::render(script_settings);
   if (!scripts) return Unexpected(std::move(scripts).error());
-  return ApplicationBuilder(std::move(*key), std::move(*scripts));
+  return ApplicationBuilder(std::move(*key), std::move(script_settings), std::move(*scripts));
+}
+
+Expected<host::BridgeScripts> ApplicationBuilder::bridge_scripts_for(const config::ApplicationSettings& settings,
+                                                                     const config::WindowSettings& window) const {
+  host::BridgeScriptSettings wanted = script_settings_;
+  wanted.secure_local_scheme = window.secure_local_scheme;
+  wanted.freeze_prototype = settings.security.freeze_prototype;
+  if (wanted.secure_local_scheme == script_settings_.secure_local_scheme &&
+      wanted.freeze_prototype == script_settings_.freeze_prototype) {
+    return bridge_scripts_;
+  }
+  return host::BridgeScripts::render(wanted);
 }
 
 }  // namespace nolva::startup

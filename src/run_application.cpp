@@ -1,5 +1,6 @@
 #include "src/run_application.hpp"
 
+#include <functional>
 #include <vector>
 
 #include "assets/local_scheme.hpp"
@@ -17,14 +18,21 @@ struct OpenWindow {
   std::shared_ptr<shell::WebView> webview;
 };
 
-Expected<OpenWindow> open_window(shell::WindowShell& shell, shell::EventLoop& loop, const ApplicationBuilder& builder,
-                                 const ApplicationContext& context, const config::WindowSettings& settings,
-                                 const std::shared_ptr<host::PageBridge>& bridge) {
+// Creates the window and starts its web view; `on_open` receives both once the web view exists. A failure is
+// fatal, and so is a web view that cannot be created; a window the user closes before then just ends the run.
+Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop, const ApplicationBuilder& builder,
+                           const ApplicationContext& context, const config::WindowSettings& settings,
+                           const std::shared_ptr<host::PageBridge>& bridge, std::function<void(OpenWindow)> on_open) {
   auto window = shell.create_window(settings, context.default_window_icon);
   if (!window) return fail("runtime error: " + window.error().message);
 
   shell::WebViewSpec view_spec = base_webview_spec(context.settings, settings);
-  if (auto installed = host::install_page_bridge(view_spec, settings.label, builder.bridge_scripts(), bridge); !installed) {
+  auto scripts = builder.bridge_scripts_for(context.settings, settings);
+  if (!scripts) {
+    (*window)->destroy();
+    return fail("runtime error: " + scripts.error().message);
+  }
+  if (auto installed = host::install_page_bridge(view_spec, settings.label, *scripts, bridge); !installed) {
     (*window)->destroy();
     return fail("runtime error: " + installed.error().message);
   }
@@ -36,13 +44,17 @@ Expected<OpenWindow> open_window(shell::WindowShell& shell, shell::EventLoop& lo
   // The context outlives every web view, so the scheme borrows its table instead of sharing ownership.
   std::shared_ptr<const assets::AssetTable> assets(std::shared_ptr<void>{}, &context.asset_table);
   view_spec.schemes.push_back(assets::local_scheme_registration(loop, std::move(assets), std::move(*origin)));
-  auto webview = shell.create_webview(**window, std::move(view_spec));
-  if (!webview) {
-    (*window)->destroy();
-    return fail("runtime error: " + webview.error().message);
-  }
-  host::attach_to_bridge(*bridge, *webview);
-  return OpenWindow{std::move(*window), std::move(*webview)};
+  shell.create_webview(
+      **window, std::move(view_spec),
+      [window = *window, bridge, on_open = std::move(on_open)](Expected<std::shared_ptr<shell::WebView>> webview) {
+        if (!webview) {
+          window->destroy();
+          system::fatal("Failed to setup app: runtime error: " + webview.error().message);
+        }
+        host::attach_to_bridge(*bridge, *webview);
+        on_open(OpenWindow{window, std::move(*webview)});
+      });
+  return {};
 }
 
 }  // namespace
@@ -59,9 +71,9 @@ Expected<void> run_application(shell::WindowShell& shell, ApplicationBuilder bui
   return shell.run([&](shell::EventLoop& loop) {
     for (const auto& settings : context->settings.windows) {
       if (!settings.create_at_startup) continue;
-      auto opened = open_window(shell, loop, builder, *context, settings, bridge);
-      if (!opened) system::fatal("Failed to setup app: " + opened.error().message);
-      open_windows.push_back(std::move(*opened));
+      auto started = open_window(shell, loop, builder, *context, settings, bridge,
+                                 [&open_windows](OpenWindow opened) { open_windows.push_back(std::move(opened)); });
+      if (!started) system::fatal("Failed to setup app: " + started.error().message);
     }
   });
 }

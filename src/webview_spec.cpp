@@ -29,6 +29,12 @@ shell::WebViewSpec base_webview_spec(const config::ApplicationSettings& settings
   view_spec.devtools = window.devtools.value_or(false);
   view_spec.general_autofill = window.general_autofill;
   view_spec.file_drop_handled_by_host = window.file_drop_handled_by_host;
+  view_spec.private_mode = window.private_browsing;
+  view_spec.user_agent = window.user_agent;
+  view_spec.browser_arguments = window.additional_browser_arguments;
+  view_spec.proxy_address = window.proxy_address;
+  view_spec.data_directory = window.data_directory;
+  view_spec.background_color = window.background_color;
   return view_spec;
 }
 

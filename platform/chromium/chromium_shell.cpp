@@ -101,8 +101,13 @@ Expected<std::shared_ptr<shell::Window>> ChromiumShell::create_window(const conf
   return std::shared_ptr<shell::Window>(open_window(window_geometry(settings)));
 }
 
-Expected<std::shared_ptr<shell::WebView>> ChromiumShell::create_webview(shell::Window& window,
-                                                                        shell::WebViewSpec view_spec) {
+void ChromiumShell::create_webview(shell::Window& window, shell::WebViewSpec view_spec,
+                                   shell::WebViewCreated on_created) {
+  on_created(start_webview(window, std::move(view_spec)));
+}
+
+Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Window& window,
+                                                                       shell::WebViewSpec view_spec) {
   if (!browser_path_) return fail(kRuntimeMissing);
   auto* chromium_window = dynamic_cast<ChromiumWindow*>(&window);
   if (!chromium_window || !loop_) return fail("failed to create webview: the window does not belong to this shell");

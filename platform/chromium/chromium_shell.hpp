@@ -85,14 +85,16 @@ class ChromiumShell final : public shell::WindowShell {
 
   Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
                                                          const config::IconImage& icon) override;
-  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window,
-                                                           shell::WebViewSpec view_spec) override;
+  // Starting the browser is quick, so on_created runs before this returns.
+  void create_webview(shell::Window& window, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) override;
 
   std::shared_ptr<ChromiumWindow> open_window(WindowGeometry geometry);
   // The browser's process id (also its process group) once a web view exists. Loop thread.
   [[nodiscard]] std::optional<pid_t> browser_pid() const;
 
  private:
+  Expected<std::shared_ptr<shell::WebView>> start_webview(shell::Window& window, shell::WebViewSpec view_spec);
+
   ChromiumOptions options_;
   std::optional<std::string> browser_path_;  // found when the loop starts; none: the runtime is missing
   std::unique_ptr<PollEventLoop> loop_;

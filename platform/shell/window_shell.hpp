@@ -6,14 +6,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/window_settings.hpp"
 #include "platform/base/expected.hpp"
 #include "platform/shell/web_request.hpp"
 
 namespace nolva::config {
-struct WindowSettings;
 struct IconImage;
 }  // namespace nolva::config
 
@@ -86,7 +87,8 @@ struct SchemeRegistration {
   SchemeScreen screen;  // optional
 };
 
-// Everything a web view needs; the shell adds the platform's own defaults (data folder, browser arguments, ...).
+// Everything a web view needs, from the window's settings; the shell fills in its own defaults where a value is
+// absent (the data folder, the browser arguments).
 struct WebViewSpec {
   std::string label;
   std::string start_url;
@@ -103,6 +105,12 @@ struct WebViewSpec {
   bool devtools = false;
   bool general_autofill = true;
   bool file_drop_handled_by_host = true;
+  bool private_mode = false;
+  std::optional<std::string> user_agent;         // absent: the runtime's own
+  std::optional<std::string> browser_arguments;  // replaces the shell's default arguments
+  std::optional<std::string> proxy_address;      // "http://host:port" or "socks5://host:port"
+  std::optional<std::string> data_directory;     // replaces the per-user folder named by app_identifier
+  std::optional<config::Rgba> background_color;  // drawn until the page paints; absent: the runtime's default
 };
 
 class Window {
@@ -111,6 +119,9 @@ class Window {
   [[nodiscard]] virtual const std::string& label() const = 0;
   virtual void destroy() = 0;
 };
+
+// Runs once, on the loop thread, with the created web view or the error that ended its creation.
+using WebViewCreated = std::function<void(Expected<std::shared_ptr<WebView>>)>;
 
 class WindowShell {
  public:
@@ -124,7 +135,10 @@ class WindowShell {
   // Both are called on the loop thread. Their error texts are the shell's ("failed to create window", ...).
   virtual Expected<std::shared_ptr<Window>> create_window(const config::WindowSettings& settings,
                                                           const config::IconImage& icon) = 0;
-  virtual Expected<std::shared_ptr<WebView>> create_webview(Window& window, WebViewSpec view_spec) = 0;
+  // Starts creating the window's web view and returns; the loop keeps running while the runtime works.
+  // on_created may run before this returns. A window destroyed before its web view exists ends the creation
+  // quietly: on_created never runs, since closing the window was the user's choice, not a failure.
+  virtual void create_webview(Window& window, WebViewSpec view_spec, WebViewCreated on_created) = 0;
 };
 
 // Implemented once per platform; the build links exactly one.

@@ -26,9 +26,4 @@ namespace nolva::webview2 {
 // The reason phrase that goes with a status code; empty for codes we do not name.
 [[nodiscard]] std::string_view reason_phrase(int status);
 
-// The runtime's additional browser arguments: no out-of-process web UI, PDF viewer or reputation service of the
-// runtime's own, and media may play without a user gesture.
-inline constexpr std::string_view kDefaultBrowserArguments =
-    "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required";
-
 }  // namespace nolva::webview2

@@ -7,10 +7,13 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/webview2/abi/webview2.hpp"
+#include "platform/webview2/browser_arguments.hpp"
 #include "platform/webview2/com_object.hpp"
 #include "platform/webview2/drop_target.hpp"
 #include "platform/webview2/environment_options.hpp"
@@ -26,45 +29,23 @@ constexpr wchar_t kContainerClass[] = L"NolvaWebViewContainer";
 
 Unexpected<Error> webview_error(HRESULT hr) { return fail("failed to create webview: " + error_text(hr)); }
 
-// The per-user local application data folder joined with the application identifier; empty when the known folder
-// cannot be resolved, and the runtime then keeps its data where it would by default.
-std::wstring data_folder(const std::string& app_identifier) {
-  if (app_identifier.empty()) return {};
+// The configured data folder, or else the per-user local application data folder joined with the application
+// identifier; empty when neither is known, and the runtime then keeps its data where it would by default.
+std::wstring data_folder(const shell::WebViewSpec& view_spec) {
+  if (view_spec.data_directory) return widen(*view_spec.data_directory);
+  if (view_spec.app_identifier.empty()) return {};
   PWSTR base = nullptr;
   std::wstring folder;
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base)) && base) {
-    folder = std::wstring(base) + L"\\" + widen(app_identifier);
+    folder = std::wstring(base) + L"\\" + widen(view_spec.app_identifier);
   }
   CoTaskMemFree(base);
   return folder;
 }
 
-// The runtime answers asynchronously; this is what its completion handler leaves behind.
-template <class Result>
-struct Completion {
-  bool done = false;
-  bool abandoned = false;
-  HRESULT result = E_PENDING;
-  ComPtr<Result> value;
-};
-
-enum class WaitEnd { completed, window_gone, quit };
-
-// Keeps the thread's messages flowing (the runtime's completions among them) until `done`.
-WaitEnd pump_until(const bool& done, HWND window) {
-  MSG message;
-  while (!done) {
-    if (!IsWindow(window)) return WaitEnd::window_gone;
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that owns the thread
-      return WaitEnd::quit;
-    }
-    if (got == -1) return WaitEnd::window_gone;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return WaitEnd::completed;
+// The runtime draws only opaque or fully transparent backgrounds; anything translucent becomes transparent.
+abi::Color background_color(const config::Rgba& color) {
+  return {static_cast<BYTE>(color.alpha == 255 ? 255 : 0), color.red, color.green, color.blue};
 }
 
 std::vector<std::uint8_t> read_all(IStream* stream) {
@@ -92,7 +73,9 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   [[nodiscard]] const std::string& window_label() const override { return host_.window_label; }
   void evaluate_script(std::string script) override;
 
-  Expected<void> start();
+  // Creates the container at once and starts the runtime's creation steps; `on_created` hears how they end,
+  // unless the container goes first.
+  void start(shell::WebViewCreated on_created);
 
  private:
   struct PendingRequest {
@@ -104,8 +87,11 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   static LRESULT CALLBACK parent_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id,
                                            DWORD_PTR self);
   Expected<void> create_container();
-  Expected<void> create_environment();
-  Expected<void> create_controller();
+  void create_environment();
+  void create_controller();
+  void environment_created(HRESULT result, abi::ICoreWebView2Environment* environment);
+  void controller_created(HRESULT result, abi::ICoreWebView2Controller* controller);
+  void finish_creation(Expected<void> created);
   Expected<void> configure();
   Expected<void> apply_settings();
   void apply_color_scheme();
@@ -121,12 +107,15 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   HRESULT on_web_resource_requested(abi::ICoreWebView2WebResourceRequestedEventArgs* args);
   [[nodiscard]] ComPtr<abi::ICoreWebView2WebResourceResponse> make_response(const shell::WebResponse& response);
   void answer(std::uint64_t id, const shell::WebResponse& response);
-  void execute_script(const std::string& script);
+  // Hands every script still waiting to the runtime, in order.
+  void execute_waiting_scripts();
   void emit(const std::string& name, const std::string& payload) const;
 
   WebViewHost host_;
   shell::WebViewSpec spec_;
   HWND container_ = nullptr;
+  // Until creation ends: runs once, and never if the container is destroyed first.
+  shell::WebViewCreated on_created_;
   bool ole_initialised_ = false;
   bool watching_parent_ = false;
   ComPtr<abi::ICoreWebView2Environment> environment_;
@@ -140,6 +129,10 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   // Requests the scheme's screen dropped, which must never be answered.
   std::vector<ComPtr<abi::ICoreWebView2Deferral>> dropped_;
   std::uint64_t next_request_ = 1;
+  // Scripts from any thread wait here for the loop; the window's last events must reach the page before it closes.
+  std::mutex scripts_mutex_;
+  std::vector<std::string> waiting_scripts_;
+  bool scripts_posted_ = false;
 };
 
 WebView2WebView::~WebView2WebView() {
@@ -150,13 +143,22 @@ WebView2WebView::~WebView2WebView() {
   }
 }
 
-Expected<void> WebView2WebView::start() {
+void WebView2WebView::start(shell::WebViewCreated on_created) {
+  on_created_ = std::move(on_created);
   // Drop targets need OLE on this thread; the shell has normally initialised it already (then this only counts).
   ole_initialised_ = SUCCEEDED(OleInitialize(nullptr));
-  if (auto created = create_container(); !created) return created;
-  if (auto created = create_environment(); !created) return created;
-  if (auto created = create_controller(); !created) return created;
-  return configure();
+  if (auto created = create_container(); !created) return finish_creation(std::move(created));
+  create_environment();
+}
+
+void WebView2WebView::finish_creation(Expected<void> created) {
+  auto on_created = std::exchange(on_created_, nullptr);
+  if (!on_created) return;
+  if (!created) {
+    close();
+    return on_created(Unexpected(std::move(created).error()));
+  }
+  on_created(std::shared_ptr<shell::WebView>(shared_from_this()));
 }
 
 Expected<void> WebView2WebView::create_container() {
@@ -184,47 +186,43 @@ Expected<void> WebView2WebView::create_container() {
   return {};
 }
 
-Expected<void> WebView2WebView::create_environment() {
-  auto options = make_com<EnvironmentOptions>(std::wstring(widen(kDefaultBrowserArguments)), user_interface_language());
-  const std::wstring folder = data_folder(spec_.app_identifier);
-  auto state = std::make_shared<Completion<abi::ICoreWebView2Environment>>();
+// The runtime answers each creation step through the loop; the handlers keep this object alive until then. A
+// container destroyed in the meantime (the user closed the window) leaves nobody to host the result.
+void WebView2WebView::create_environment() {
+  auto arguments = browser_arguments(spec_.browser_arguments, spec_.proxy_address);
+  if (!arguments) return finish_creation(fail("failed to create webview: " + arguments.error().message));
+  auto options = make_com<EnvironmentOptions>(widen(*arguments), user_interface_language());
+  const std::wstring folder = data_folder(spec_);
   auto handler = make_callback<abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [state](HRESULT result, abi::ICoreWebView2Environment* environment) {
-        state->done = true;
-        state->result = SUCCEEDED(result) && !environment ? E_POINTER : result;
-        state->value = ComPtr<abi::ICoreWebView2Environment>::retain(environment);
+      [self = shared_from_this()](HRESULT result, abi::ICoreWebView2Environment* environment) {
+        self->environment_created(result, environment);
       });
   const HRESULT started =
       webview2::create_environment(nullptr, folder.empty() ? nullptr : folder.c_str(), options.get(), handler.get());
-  if (FAILED(started)) return webview_error(started);
-  if (pump_until(state->done, container_) != WaitEnd::completed) return webview_error(E_ABORT);
-  if (FAILED(state->result)) return webview_error(state->result);
-  environment_ = std::move(state->value);
-  return {};
+  if (FAILED(started)) finish_creation(webview_error(started));
 }
 
-Expected<void> WebView2WebView::create_controller() {
-  auto state = std::make_shared<Completion<abi::ICoreWebView2Controller>>();
+void WebView2WebView::environment_created(HRESULT result, abi::ICoreWebView2Environment* environment) {
+  if (!container_ || !on_created_) return;
+  if (SUCCEEDED(result) && !environment) result = E_POINTER;
+  if (FAILED(result)) return finish_creation(webview_error(result));
+  environment_ = ComPtr<abi::ICoreWebView2Environment>::retain(environment);
+  create_controller();
+}
+
+void WebView2WebView::create_controller() {
   auto handler = make_callback<abi::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-      [state](HRESULT result, abi::ICoreWebView2Controller* controller) {
-        auto value = ComPtr<abi::ICoreWebView2Controller>::retain(controller);
-        // Arriving after the window went away: nobody will host it.
-        if (state->abandoned) {
-          if (value) value->Close();
-          return;
-        }
-        state->done = true;
-        state->result = SUCCEEDED(result) && !controller ? E_POINTER : result;
-        state->value = std::move(value);
+      [self = shared_from_this()](HRESULT result, abi::ICoreWebView2Controller* controller) {
+        self->controller_created(result, controller);
       });
   HRESULT started = E_FAIL;
-  // With controller options where the runtime has them: private mode off, no profile name, no script locale, no
-  // background colour (none is configured).
+  // With controller options where the runtime has them: the private mode as configured, no profile name, no
+  // script locale.
   if (auto environment10 = environment_.query<abi::ICoreWebView2Environment10>()) {
     ComPtr<abi::ICoreWebView2ControllerOptions> options;
     started = environment10->CreateCoreWebView2ControllerOptions(options.put());
     if (SUCCEEDED(started) && options) {
-      options->put_IsInPrivateModeEnabled(FALSE);
+      options->put_IsInPrivateModeEnabled(spec_.private_mode ? TRUE : FALSE);
       started = environment10->CreateCoreWebView2ControllerWithOptions(container_, options.get(), handler.get());
     } else {
       started = environment_->CreateCoreWebView2Controller(container_, handler.get());
@@ -232,14 +230,19 @@ Expected<void> WebView2WebView::create_controller() {
   } else {
     started = environment_->CreateCoreWebView2Controller(container_, handler.get());
   }
-  if (FAILED(started)) return webview_error(started);
-  if (pump_until(state->done, container_) != WaitEnd::completed) {
-    state->abandoned = true;
-    return webview_error(E_ABORT);
+  if (FAILED(started)) finish_creation(webview_error(started));
+}
+
+void WebView2WebView::controller_created(HRESULT result, abi::ICoreWebView2Controller* controller) {
+  auto value = ComPtr<abi::ICoreWebView2Controller>::retain(controller);
+  if (!container_ || !on_created_) {
+    if (value) value->Close();
+    return;
   }
-  if (FAILED(state->result)) return webview_error(state->result);
-  controller_ = std::move(state->value);
-  return {};
+  if (SUCCEEDED(result) && !value) result = E_POINTER;
+  if (FAILED(result)) return finish_creation(webview_error(result));
+  controller_ = std::move(value);
+  finish_creation(configure());
 }
 
 Expected<void> WebView2WebView::configure() {
@@ -247,6 +250,11 @@ Expected<void> WebView2WebView::configure() {
     return webview_error(FAILED(hr) ? hr : E_POINTER);
   }
   fit_to_container();
+  if (spec_.background_color) {
+    if (auto controller2 = controller_.query<abi::ICoreWebView2Controller2>()) {
+      controller2->put_DefaultBackgroundColor(background_color(*spec_.background_color));
+    }
+  }
   controller_->put_IsVisible(TRUE);
   controller_->MoveFocus(abi::MoveFocusReason::programmatic);
   if (auto applied = apply_settings(); !applied) return applied;
@@ -269,7 +277,12 @@ Expected<void> WebView2WebView::apply_settings() {
   settings->put_IsZoomControlEnabled(spec_.zoom_control ? TRUE : FALSE);
   settings->put_AreDevToolsEnabled(spec_.devtools ? TRUE : FALSE);
   settings->put_IsScriptEnabled(TRUE);
-  // No user agent is configured, so the runtime's own stays; browser accelerator keys are left alone.
+  // Without a configured user agent the runtime's own stays; browser accelerator keys are left alone.
+  if (spec_.user_agent) {
+    if (auto settings2 = settings.query<abi::ICoreWebView2Settings2>()) {
+      settings2->put_UserAgent(widen(*spec_.user_agent).c_str());
+    }
+  }
   if (auto settings4 = settings.query<abi::ICoreWebView2Settings4>()) {
     settings4->put_IsGeneralAutofillEnabled(spec_.general_autofill ? TRUE : FALSE);
   }
@@ -510,13 +523,28 @@ void WebView2WebView::answer(std::uint64_t id, const shell::WebResponse& respons
 
 void WebView2WebView::evaluate_script(std::string script) {
   if (!host_.post) return;
-  host_.post([weak = weak(), script = std::move(script)] {
-    if (auto self = weak.lock()) self->execute_script(script);
-  });
+  bool post = false;
+  {
+    std::lock_guard lock(scripts_mutex_);
+    waiting_scripts_.push_back(std::move(script));
+    post = !std::exchange(scripts_posted_, true);
+  }
+  if (post) {
+    host_.post([weak = weak()] {
+      if (auto self = weak.lock()) self->execute_waiting_scripts();
+    });
+  }
 }
 
-void WebView2WebView::execute_script(const std::string& script) {
-  if (webview_) webview_->ExecuteScript(widen(script).c_str(), script_done_.get());
+void WebView2WebView::execute_waiting_scripts() {
+  std::vector<std::string> scripts;
+  {
+    std::lock_guard lock(scripts_mutex_);
+    scripts.swap(waiting_scripts_);
+    scripts_posted_ = false;
+  }
+  if (!webview_) return;
+  for (const auto& script : scripts) webview_->ExecuteScript(widen(script).c_str(), script_done_.get());
 }
 
 void WebView2WebView::emit(const std::string& name, const std::string& payload) const {
@@ -541,6 +569,8 @@ void WebView2WebView::close() {
   for (HWND window : drop_windows_) RevokeDragDrop(window);
   drop_windows_.clear();
   drop_target_.reset();
+  // What was emitted up to here (the window's close-requested and destroyed among it) goes to the page first.
+  execute_waiting_scripts();
   // Close drops the runtime's references to our handlers and ends the page; requests still waiting for an
   // answer then go with it, so their deferrals are released unanswered.
   if (controller_) controller_->Close();
@@ -579,6 +609,7 @@ LRESULT CALLBACK WebView2WebView::container_procedure(HWND window, UINT message,
       case WM_DESTROY:
         self->close();
         self->container_ = nullptr;
+        self->on_created_ = nullptr;  // a creation still under way ends here, unreported
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         break;
       default:
@@ -590,15 +621,15 @@ LRESULT CALLBACK WebView2WebView::container_procedure(HWND window, UINT message,
 
 }  // namespace
 
-Expected<std::shared_ptr<shell::WebView>> create_webview(const WebViewHost& host, shell::WebViewSpec view_spec) {
+void create_webview(const WebViewHost& host, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) {
+  if (!host.parent || !IsWindow(host.parent)) return on_created(fail("failed to create webview: no window to host it"));
+  std::shared_ptr<WebView2WebView> view;
   try {
-    if (!host.parent || !IsWindow(host.parent)) return fail("failed to create webview: no window to host it");
-    auto view = std::make_shared<WebView2WebView>(host, std::move(view_spec));
-    if (auto started = view->start(); !started) return Unexpected(started.error());
-    return std::shared_ptr<shell::WebView>(std::move(view));
+    view = std::make_shared<WebView2WebView>(host, std::move(view_spec));
   } catch (const std::exception& error) {
-    return fail(std::string("failed to create webview: ") + error.what());
+    return on_created(fail(std::string("failed to create webview: ") + error.what()));
   }
+  view->start(std::move(on_created));
 }
 
 }  // namespace nolva::webview2

@@ -2,12 +2,14 @@
 
 // The WebView2 web view of the Windows window shell.
 //
-//   nolva::webview2::create_webview(host, view_spec)
+//   nolva::webview2::create_webview(host, view_spec, on_created)
 //       Called by the window shell on the window thread (a single-threaded apartment with OLE initialised) for a
 //       top-level window whose client area the web view shall fill. It creates a child container window in
-//       `host.parent`, the runtime environment and the controller, keeping the thread's messages flowing while
-//       it waits for each, applies the settings, installs the handlers, scripts and schemes of `view_spec`, and
-//       navigates to `view_spec.start_url`. The container follows the parent's client area when the parent resizes
+//       `host.parent` and asks the runtime for the environment and then the controller; the window's own loop
+//       carries their answers. Then it applies the settings, installs the handlers, scripts and schemes of
+//       `view_spec`, navigates to `view_spec.start_url` and hands the web view to `on_created`. A failure goes to
+//       `on_created` instead; a container destroyed before the end (its window closed) ends the creation with no
+//       call at all. The container follows the parent's client area when the parent resizes
 //       its child windows; the web view closes with the container (and so with the parent window). A page that
 //       closes itself destroys the container. Errors read "failed to create webview: WebView2 error: ...".
 
@@ -30,7 +32,6 @@ struct WebViewHost {
   std::function<void(shell::Task)> post;
 };
 
-[[nodiscard]] Expected<std::shared_ptr<shell::WebView>> create_webview(const WebViewHost& host,
-                                                                       shell::WebViewSpec view_spec);
+void create_webview(const WebViewHost& host, shell::WebViewSpec view_spec, shell::WebViewCreated on_created);
 
 }  // namespace nolva::webview2

@@ -24,8 +24,6 @@ bool apps_use_light_theme() {
   return read != ERROR_SUCCESS || light != 0;
 }
 
-constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
-constexpr DWORD kExtendedStyle = 0;
 // Coordinates beyond 16 bits are not safe everywhere in the system; no monitor comes near.
 constexpr LONG kLargestWindow = 32767;
 
@@ -59,7 +57,30 @@ std::string size_payload(LONG width, LONG height) {
   return "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
 }
 
+// The outer size for an inner size: the frame's size at the given DPI where the system can tell it.
+RECT outer_rect(LONG width, LONG height, const FrameStyle& frame, UINT dpi) {
+  RECT rect{0, 0, width, height};
+  static auto* adjust_for_dpi =
+      find_system_function<AdjustWindowRectExForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+  if (!dpi || !adjust_for_dpi || !adjust_for_dpi(&rect, frame.style, FALSE, frame.extended, dpi)) {
+    AdjustWindowRectEx(&rect, frame.style, FALSE, frame.extended);
+  }
+  return rect;
+}
+
 }  // namespace
+
+FrameStyle frame_style(const WindowRequest& request) {
+  FrameStyle frame;
+  frame.style = request.decorations ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU : WS_POPUP;
+  if (request.resizable) frame.style |= WS_THICKFRAME;
+  if (request.decorations && request.minimizable) frame.style |= WS_MINIMIZEBOX;
+  if (request.decorations && request.maximizable) frame.style |= WS_MAXIMIZEBOX;
+  if (request.always_on_top) frame.extended |= WS_EX_TOPMOST;
+  // A tool window has no taskbar button.
+  if (request.skip_taskbar) frame.extended |= WS_EX_TOOLWINDOW;
+  return frame;
+}
 
 Expected<std::shared_ptr<MainWindow>> MainWindow::create(const WindowRequest& request, const config::IconImage& icon,
                                                          std::function<void()> on_destroyed) {
@@ -76,36 +97,50 @@ Expected<std::shared_ptr<MainWindow>> MainWindow::create(const WindowRequest& re
   auto title = system::utf8_to_utf16(request.title);
   if (!title) return fail("failed to create window");
 
-  // Geometry: the primary monitor (the window has no position of its own), its scale factor, the inner size in
-  // physical pixels, the frame around it, centred in the work area.
+  // Geometry: the primary monitor (the window has no monitor of its own yet), its scale factor, the inner size
+  // in physical pixels, the frame around it (none without decorations), then the position: the requested one,
+  // centred in the work area, or the system's choice.
+  const FrameStyle frame = frame_style(request);
   const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   const double scale = scale_factor_for_dpi(monitor_dpi(monitor));
   const PixelSize inner = to_physical(request.width, request.height, scale);
-  RECT frame{0, 0, to_long(inner.width), to_long(inner.height)};
-  AdjustWindowRect(&frame, kStyle, FALSE);
-  const std::int64_t outer_width = std::int64_t{frame.right} - frame.left;
-  const std::int64_t outer_height = std::int64_t{frame.bottom} - frame.top;
-  const CentredWindow place = centre_in_area(work_area(monitor), outer_width, outer_height, scale);
-  // The requested position is logical; the window is placed at it on the same monitor.
-  const auto x = to_long(std::llround(place.logical_x * scale));
-  const auto y = to_long(std::llround(place.logical_y * scale));
+  RECT outer{0, 0, to_long(inner.width), to_long(inner.height)};
+  if (request.decorations) AdjustWindowRectEx(&outer, frame.style, FALSE, frame.extended);
+  const std::int64_t outer_width = std::int64_t{outer.right} - outer.left;
+  const std::int64_t outer_height = std::int64_t{outer.bottom} - outer.top;
+  LONG x = CW_USEDEFAULT;
+  LONG y = CW_USEDEFAULT;
+  if (request.x && request.y) {
+    x = to_long(std::llround(*request.x * scale));
+    y = to_long(std::llround(*request.y * scale));
+  } else if (request.center) {
+    const CentredWindow place = centre_in_area(work_area(monitor), outer_width, outer_height, scale);
+    // The requested position is logical; the window is placed at it on the same monitor.
+    x = to_long(std::llround(place.logical_x * scale));
+    y = to_long(std::llround(place.logical_y * scale));
+  }
 
   std::shared_ptr<MainWindow> self(new MainWindow());
   self->label_ = request.label;
+  self->frame_ = frame;
   self->min_width_ = request.min_width;
   self->min_height_ = request.min_height;
+  self->max_width_ = request.max_width;
+  self->max_height_ = request.max_height;
   self->on_destroyed_ = std::move(on_destroyed);
   if (auto made = make_icon(icon)) self->icon_ = std::move(*made);
 
-  HWND window = CreateWindowExW(kExtendedStyle, kClassName, title->c_str(), kStyle, x, y, to_long(outer_width),
+  HWND window = CreateWindowExW(frame.extended, kClassName, title->c_str(), frame.style, x, y, to_long(outer_width),
                                 to_long(outer_height), nullptr, nullptr, instance, self.get());
   if (!window) return fail("failed to create window");
+  if (!request.closable) EnableMenuItem(GetSystemMenu(window, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
   // Creation limits the size to the screen before the window procedure can lift the limit; a window larger than
   // the work area keeps its size and extends past it.
   RECT created{};
   GetWindowRect(window, &created);
   if (created.right - created.left != outer_width || created.bottom - created.top != outer_height) {
-    SetWindowPos(window, nullptr, x, y, to_long(outer_width), to_long(outer_height), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, 0, 0, to_long(outer_width), to_long(outer_height),
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
   }
 
   if (self->icon_) {
@@ -159,21 +194,24 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_GETMINMAXINFO: {
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-      // No maximum: the system would otherwise keep the window within the screen's size.
+      // No maximum unless one is set: the system would otherwise keep the window within the screen's size.
       info->ptMaxTrackSize.x = std::max<LONG>(info->ptMaxTrackSize.x, kLargestWindow);
       info->ptMaxTrackSize.y = std::max<LONG>(info->ptMaxTrackSize.y, kLargestWindow);
-      if (min_width_ <= 0 && min_height_ <= 0) return 0;
-      // The minimum is for the client area, at the window's current scale; the system wants the outer size.
+      // Limits are for the client area, at the window's current scale; the system wants outer sizes.
       const UINT dpi = current_dpi();
       const double scale = scale_factor_for_dpi(dpi);
-      RECT rect{0, 0, to_long(to_physical(min_width_, scale)), to_long(to_physical(min_height_, scale))};
-      static auto* adjust_for_dpi =
-          find_system_function<AdjustWindowRectExForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
-      if (!adjust_for_dpi || !adjust_for_dpi(&rect, kStyle, FALSE, kExtendedStyle, dpi ? dpi : 96)) {
-        AdjustWindowRectEx(&rect, kStyle, FALSE, kExtendedStyle);
+      if (min_width_ > 0 || min_height_ > 0) {
+        const RECT rect =
+            outer_rect(to_long(to_physical(min_width_, scale)), to_long(to_physical(min_height_, scale)), frame_, dpi);
+        if (min_width_ > 0) info->ptMinTrackSize.x = rect.right - rect.left;
+        if (min_height_ > 0) info->ptMinTrackSize.y = rect.bottom - rect.top;
       }
-      if (min_width_ > 0) info->ptMinTrackSize.x = rect.right - rect.left;
-      if (min_height_ > 0) info->ptMinTrackSize.y = rect.bottom - rect.top;
+      if (max_width_ > 0 || max_height_ > 0) {
+        const RECT rect =
+            outer_rect(to_long(to_physical(max_width_, scale)), to_long(to_physical(max_height_, scale)), frame_, dpi);
+        if (max_width_ > 0) info->ptMaxTrackSize.x = rect.right - rect.left;
+        if (max_height_ > 0) info->ptMaxTrackSize.y = rect.bottom - rect.top;
+      }
       return 0;
     }
     case WM_SIZE:

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/base/expected.hpp"
@@ -20,12 +21,33 @@ struct WindowRequest {
   double height = 0;
   double min_width = 0;  // 0: no minimum
   double min_height = 0;
+  double max_width = 0;  // 0: no maximum
+  double max_height = 0;
+  // Position, logical pixels on the primary monitor; without one the window is centred or placed by the system.
+  std::optional<double> x;
+  std::optional<double> y;
+  bool center = true;
+  bool decorations = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
   bool dark_theme = false;
   bool visible = true;
   bool focused = true;
 };
 
-// A decorated, resizable top-level window, centred on the primary monitor's work area. Its direct child windows
+// The window's frame style and extended style for a request.
+struct FrameStyle {
+  DWORD style = 0;
+  DWORD extended = 0;
+};
+[[nodiscard]] FrameStyle frame_style(const WindowRequest& request);
+
+// A top-level window, framed, sized and placed as requested (by default centred on the primary monitor's work
+// area). Its direct child windows
 // (the web view's container) always fill its client area. Lives on the loop thread.
 class MainWindow final : public shell::Window {
  public:
@@ -54,8 +76,11 @@ class MainWindow final : public shell::Window {
 
   HWND window_ = nullptr;
   std::string label_;
+  FrameStyle frame_;
   double min_width_ = 0;
   double min_height_ = 0;
+  double max_width_ = 0;
+  double max_height_ = 0;
   IconHandle icon_;
   std::function<void()> on_destroyed_;
   shell::EventHandler on_event_;

@@ -13,6 +13,18 @@ WindowRequest window_request_from(const config::WindowSettings& settings) {
   request.height = settings.height;
   request.min_width = settings.min_width.value_or(0);
   request.min_height = settings.min_height.value_or(0);
+  request.max_width = settings.max_width.value_or(0);
+  request.max_height = settings.max_height.value_or(0);
+  request.x = settings.x;
+  request.y = settings.y;
+  request.center = settings.center;
+  request.decorations = settings.decorations;
+  request.resizable = settings.resizable;
+  request.maximizable = settings.maximizable;
+  request.minimizable = settings.minimizable;
+  request.closable = settings.closable;
+  request.always_on_top = settings.always_on_top;
+  request.skip_taskbar = settings.skip_taskbar;
   request.dark_theme = settings.theme == config::Theme::dark;
   request.visible = settings.visible;
   request.focused = settings.focus;

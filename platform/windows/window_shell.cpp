@@ -72,20 +72,24 @@ Expected<void> WindowShell::enter_com_apartment() {
   return {};
 }
 
-Expected<std::shared_ptr<shell::WebView>> WindowShell::create_webview(shell::Window& window, shell::WebViewSpec view_spec) {
+void WindowShell::create_webview(shell::Window& window, shell::WebViewSpec view_spec,
+                                 shell::WebViewCreated on_created) {
   // The apartment comes before anything that may use COM here (the runtime, the shell's link opening).
-  if (auto entered = enter_com_apartment(); !entered)
-    return fail("failed to create webview: " + entered.error().message);
+  if (auto entered = enter_com_apartment(); !entered) {
+    return on_created(fail("failed to create webview: " + entered.error().message));
+  }
   if (!runtime_available_) {
     show_missing_runtime_dialog(missing_runtime_download_url());
-    return fail("Could not find the webview runtime, make sure it is installed");
+    return on_created(fail("Could not find the webview runtime, make sure it is installed"));
   }
   auto* main_window = dynamic_cast<MainWindow*>(&window);
-  if (!main_window || !main_window->handle()) return fail("failed to create webview: the window no longer exists");
+  if (!main_window || !main_window->handle()) {
+    return on_created(fail("failed to create webview: the window no longer exists"));
+  }
   main_window->set_event_handler(view_spec.on_event);
   const webview2::WebViewHost host{main_window->handle(), main_window->label(),
                                    [loop = loop_.get()](shell::Task task) { loop->post(std::move(task)); }};
-  return webview2::create_webview(host, std::move(view_spec));
+  webview2::create_webview(host, std::move(view_spec), std::move(on_created));
 }
 
 }  // namespace nolva::windows

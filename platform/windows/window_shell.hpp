@@ -19,7 +19,7 @@ class WindowShell final : public shell::WindowShell {
   Expected<void> run(std::function<void(shell::EventLoop&)> on_started) override;
   Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
                                                          const config::IconImage& icon) override;
-  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec view_spec) override;
+  void create_webview(shell::Window& window, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) override;
 
   // The window part of create_window, for settings already read.
   Expected<std::shared_ptr<MainWindow>> create_main_window(const WindowRequest& request, const config::IconImage& icon);

@@ -6,17 +6,23 @@
 //                         every window event as a line "event <name> <payload>" on standard error
 //   shell_driver tasks    posts tasks from pool threads, prints whether they ran in order, then ends the loop
 //                         from a pool thread with code 7
+//   shell_driver record   the main window and its web view built, as start-up builds them, from the product's
+//                         settings record with many of its values changed (see changed_record); reports
+//                         "webview created" or the error on standard error
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "config/application_settings.hpp"
 #include "config/icon_image.hpp"
 #include "icons/default_window_icon.hpp"
 #include "platform/windows/window_shell.hpp"
+#include "src/webview_spec.hpp"
 
 namespace {
 
@@ -32,6 +38,36 @@ nolva::windows::WindowRequest main_window_request() {
   return request;
 }
 
+// The product's record with the window's placement, frame and web-view values changed.
+nolva::config::ApplicationSettings changed_record() {
+  auto settings = nolva::config::build_application_settings();
+  if (!settings) std::abort();
+  auto& window = settings->windows.front();
+  window.title = "Nolva record driver";
+  window.center = false;
+  window.x = 100;
+  window.y = 80;
+  window.resizable = false;
+  window.maximizable = false;
+  window.closable = false;
+  window.always_on_top = true;
+  window.user_agent = "NolvaRecord/1";
+  window.additional_browser_arguments = "--lang=de";
+  window.proxy_address = "http://127.0.0.1:3128";
+  window.private_browsing = true;
+  window.background_color = nolva::config::Rgba{10, 20, 30, 255};
+  window.data_directory = "C:\\nolva-record-data";
+  window.secure_local_scheme = true;
+  window.zoom_hotkeys_enabled = true;
+  window.devtools = true;
+  return std::move(*settings);
+}
+
+void report(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 int fail(const char* text) {
   std::fprintf(stderr, "shell_driver: %s\n", text);
   std::fflush(stderr);
@@ -44,15 +80,42 @@ int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "window";
   const bool tasks = std::strcmp(mode, "tasks") == 0;
   const bool events = std::strcmp(mode, "events") == 0;
-  if (argc > 2 || (!tasks && !events && std::strcmp(mode, "window") != 0)) {
-    return fail("usage: shell_driver [window|events|tasks]");
+  const bool record = std::strcmp(mode, "record") == 0;
+  if (argc > 2 || (!tasks && !events && !record && std::strcmp(mode, "window") != 0)) {
+    return fail("usage: shell_driver [window|events|tasks|record]");
   }
   nolva::windows::WindowShell shell;
 
   // Shared with the tasks below; lives as long as the process, which the shell ends.
   static std::mutex mutex;
   static std::vector<int> order;
-  auto started = [&shell, tasks, events](nolva::shell::EventLoop& loop) {
+  static const auto settings = changed_record();
+  static std::shared_ptr<nolva::shell::Window> record_window;
+  static std::shared_ptr<nolva::shell::WebView> record_webview;
+  auto started = [&shell, tasks, events, record](nolva::shell::EventLoop& loop) {
+    if (record) {
+      const auto& window_settings = settings.windows.front();
+      auto window = shell.create_window(window_settings, nolva::icons::default_window_icon());
+      if (!window) return report(window.error().message);
+      record_window = *window;
+      if (auto* main_window = dynamic_cast<nolva::windows::MainWindow*>(window->get())) {
+        const UINT close = GetMenuState(GetSystemMenu(main_window->handle(), FALSE), SC_CLOSE, MF_BYCOMMAND);
+        report("close_grayed " + std::to_string(close != static_cast<UINT>(-1) && (close & MF_GRAYED) ? 1 : 0));
+      }
+      auto view_spec = nolva::startup::base_webview_spec(settings, window_settings);
+      view_spec.schemes.push_back(
+          {"local",
+           [](const nolva::shell::WebViewRef&, nolva::shell::WebRequest, nolva::shell::Responder respond) {
+             respond({200, {}, {}});
+           },
+           {}});
+      shell.create_webview(**window, std::move(view_spec), [](auto webview) {
+        if (!webview) return report("Failed to setup app: runtime error: " + webview.error().message);
+        record_webview = *webview;
+        report("webview created");
+      });
+      return;
+    }
     if (!tasks) {
       auto window = shell.create_main_window(main_window_request(), nolva::icons::default_window_icon());
       if (!window) {

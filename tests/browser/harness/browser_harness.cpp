@@ -97,12 +97,14 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
       }
       auto window = shell_->create_window(window_settings, config::IconImage{});
       if (!window) return created->set_value(Unexpected(window.error()));
-      auto webview = shell_->create_webview(**window, std::move(view_spec));
-      if (!webview) return created->set_value(Unexpected(webview.error()));
-      webview_ = std::dynamic_pointer_cast<chromium::ChromiumWebView>(*webview);
-      window_ = *window;
-      browser_group_ = shell_->browser_pid().value_or(-1);
-      created->set_value({});
+      shell_->create_webview(**window, std::move(view_spec),
+                             [&, created, window = *window](Expected<std::shared_ptr<shell::WebView>> webview) {
+                               if (!webview) return created->set_value(Unexpected(webview.error()));
+                               webview_ = std::dynamic_pointer_cast<chromium::ChromiumWebView>(*webview);
+                               window_ = window;
+                               browser_group_ = shell_->browser_pid().value_or(-1);
+                               created->set_value({});
+                             });
     });
     std::lock_guard lock(mutex_);
     loop_ = nullptr;

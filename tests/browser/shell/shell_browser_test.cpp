@@ -314,8 +314,9 @@ TEST(ChromiumShell, AMissingBrowserIsTheMissingRuntimeError) {
   std::string error;
   const auto code = shell.run_loop([&](shell::EventLoop& loop) {
     auto window = shell.open_window({"main", "t", 100, 100});
-    auto webview = shell.create_webview(*window, shell::WebViewSpec{});
-    error = webview ? "created" : webview.error().message;
+    shell.create_webview(*window, shell::WebViewSpec{}, [&](Expected<std::shared_ptr<shell::WebView>> webview) {
+      error = webview ? "created" : webview.error().message;
+    });
     loop.exit(3);
   });
   EXPECT_EQ(error, "Could not find the webview runtime, make sure it is installed");

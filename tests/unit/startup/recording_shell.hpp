@@ -19,6 +19,7 @@ class RecordingShell final : public shell::WindowShell {
   std::optional<std::string> run_error;             // run fails with this before its loop starts
   std::optional<std::string> window_error;          // create_window fails with this
   std::optional<std::string> webview_error;         // create_webview fails with this
+  bool window_closed_during_creation = false;       // create_webview never completes, as for a closed window
   std::function<void(const std::string&)> on_call;  // sees every call as it is recorded
 
   std::vector<std::string> calls;
@@ -42,11 +43,12 @@ class RecordingShell final : public shell::WindowShell {
     return std::shared_ptr<shell::Window>(std::make_shared<Window>(this, settings.label));
   }
 
-  Expected<std::shared_ptr<shell::WebView>> create_webview(shell::Window& window, shell::WebViewSpec view_spec) override {
+  void create_webview(shell::Window& window, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) override {
     record("create_webview " + window.label() + " " + view_spec.label);
     specs.push_back(view_spec);
-    if (webview_error) return fail(*webview_error);
-    return std::shared_ptr<shell::WebView>(std::make_shared<WebView>(view_spec.label, window.label()));
+    if (window_closed_during_creation) return;
+    if (webview_error) return on_created(fail(*webview_error));
+    on_created(std::shared_ptr<shell::WebView>(std::make_shared<WebView>(view_spec.label, window.label())));
   }
 
  private:

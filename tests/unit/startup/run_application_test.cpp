@@ -46,6 +46,35 @@ TEST(RunApplication, CreatesTheStartUpWindowsInOrderEachWithItsWebViewOnceTheLoo
   EXPECT_EQ(shell.specs[0].app_identifier, expected_spec.app_identifier);
 }
 
+TEST(RunApplication, TheWebViewFollowsTheSettingsRecord) {
+  // The product's record, then the same with the switches the page scripts and the request filter read turned.
+  for (const bool modified : {false, true}) {
+    SCOPED_TRACE(modified ? "modified record" : "product record");
+    test::RecordingShell shell;
+    auto builder = ApplicationBuilder::create_default();
+    ASSERT_TRUE(builder.has_value());
+    auto main = window("main", true);
+    main.secure_local_scheme = modified;
+    auto steps = product_context_steps();
+    steps.settings = [&]() -> Expected<config::ApplicationSettings> {
+      auto settings = config::build_application_settings();
+      settings->windows = {main};
+      settings->security.freeze_prototype = modified;
+      return settings;
+    };
+    ASSERT_TRUE(run_application(shell, std::move(*builder), build_context(steps)).has_value());
+    ASSERT_EQ(shell.specs.size(), 1u);
+    const auto& spec = shell.specs.front();
+    EXPECT_EQ(spec.secure_local_scheme, modified);
+    std::string scripts;
+    for (const auto& script : spec.init_scripts) scripts += script;
+    EXPECT_EQ(scripts.find("Object.freeze(Object.prototype)") != std::string::npos, modified);
+    // The pages address the local schemes as the request filter expects them.
+    EXPECT_EQ(scripts.find("JSON.parse('\"https\"')") != std::string::npos, modified);
+    EXPECT_EQ(scripts.find("JSON.parse('\"http\"')") != std::string::npos, !modified);
+  }
+}
+
 TEST(RunApplication, ReturnsTheShellsErrorFromBeforeTheLoopUnchanged) {
   test::RecordingShell shell;
   shell.run_error = "no display";

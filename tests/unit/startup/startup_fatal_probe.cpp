@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     shell->window_error = "failed to create window";
   } else if (scenario == "webview") {
     shell->webview_error = "Could not find the webview runtime, make sure it is installed";
+  } else if (scenario == "closed-during-creation") {
+    shell->window_closed_during_creation = true;
   } else if (scenario != "success") {
     std::fputs("unknown scenario\n", stderr);
     return 2;

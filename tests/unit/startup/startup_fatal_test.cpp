@@ -81,13 +81,18 @@ TEST(StartupFatalPath, AWebViewFailureDestroysItsWindowFirst) {
   EXPECT_EQ(outcome.out, "run\ncreate_window main\ncreate_webview main main\ndestroy main\n");
 }
 
-TEST(StartupFatalPath, AShellThatReturnsSuccessEndsTheProcessWithZeroAndNoReport) {
-  const auto outcome = test::run_child(kProbe, {"success"});
-  ASSERT_TRUE(outcome.started);
-  EXPECT_TRUE(outcome.exited);
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.out, "run\ncreate_window main\ncreate_webview main main\nloop ended\n");
+TEST(StartupFatalPath, EndsWithZeroAndNoReportWhenTheLoopEndsWithoutAFailure) {
+  // A shell that returns success, and a window closed while its web view was still being created (the creation
+  // then never completes): neither is a failure.
+  for (const char* scenario : {"success", "closed-during-creation"}) {
+    SCOPED_TRACE(scenario);
+    const auto outcome = test::run_child(kProbe, {scenario});
+    ASSERT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "run\ncreate_window main\ncreate_webview main main\nloop ended\n");
+  }
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ TEST(BaseWebViewSpec, CarriesTheMainWindowsLabelAddressIdentifierAndSwitches) {
   EXPECT_FALSE(view_spec.devtools);
   EXPECT_TRUE(view_spec.general_autofill);
   EXPECT_TRUE(view_spec.file_drop_handled_by_host);
+  EXPECT_FALSE(view_spec.private_mode);
+  EXPECT_FALSE(view_spec.user_agent || view_spec.browser_arguments || view_spec.proxy_address ||
+               view_spec.data_directory || view_spec.background_color);
   // The page host fills these in.
   EXPECT_TRUE(view_spec.ipc_script.empty());
   EXPECT_TRUE(view_spec.init_scripts.empty());
@@ -39,7 +42,20 @@ TEST(BaseWebViewSpec, FollowsTheWindowsSwitches) {
   window.general_autofill = false;
   window.file_drop_handled_by_host = false;
   window.secure_local_scheme = true;
+  window.private_browsing = true;
+  window.user_agent = "Agent/1";
+  window.additional_browser_arguments = "--lang=de";
+  window.proxy_address = "socks5://127.0.0.1:1080";
+  window.data_directory = "D:\\Data";
+  window.background_color = config::Rgba{1, 2, 3, 255};
   const auto view_spec = base_webview_spec(settings, window);
+  EXPECT_TRUE(view_spec.private_mode);
+  EXPECT_EQ(view_spec.user_agent, "Agent/1");
+  EXPECT_EQ(view_spec.browser_arguments, "--lang=de");
+  EXPECT_EQ(view_spec.proxy_address, "socks5://127.0.0.1:1080");
+  EXPECT_EQ(view_spec.data_directory, "D:\\Data");
+  ASSERT_TRUE(view_spec.background_color);
+  EXPECT_EQ(view_spec.background_color->blue, 3);
   EXPECT_EQ(view_spec.label, "other");
   EXPECT_FALSE(view_spec.dark_theme);
   EXPECT_TRUE(view_spec.zoom_control);

@@ -39,14 +39,11 @@ TEST(SchemeAddress, BelongsToTheSchemeByItsPrefixIgnoringCase) {
   EXPECT_FALSE(belongs_to_scheme("http://ipc", "ipc", false));
 }
 
-TEST(SchemeAddress, ReasonPhrasesAndBrowserArguments) {
+TEST(SchemeAddress, ReasonPhrases) {
   EXPECT_EQ(reason_phrase(200), "OK");
   EXPECT_EQ(reason_phrase(405), "Method Not Allowed");
   EXPECT_EQ(reason_phrase(500), "Internal Server Error");
   EXPECT_EQ(reason_phrase(299), "");
-  EXPECT_EQ(kDefaultBrowserArguments,
-            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-            "--autoplay-policy=no-user-gesture-required");
 }
 
 }  // namespace

@@ -771,7 +771,11 @@ class Controller final : public ComObject<ICoreWebView2Controller4, ICoreWebView
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2Controller, remove_AcceleratorKeyPressed, (EventRegistrationToken))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2Controller, put_ParentWindow, (HWND))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2Controller2, get_DefaultBackgroundColor, (Color*))
-  NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2Controller2, put_DefaultBackgroundColor, (Color))
+  HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(Color value) override {
+    Runtime::get().call("Controller.put_DefaultBackgroundColor", {{"value", {value.A, value.R, value.G, value.B}}});
+    // As the runtime: only opaque or fully transparent.
+    return value.A == 0 || value.A == 255 ? S_OK : E_INVALIDARG;
+  }
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2Controller3, get_RasterizationScale, (double*))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2Controller3, put_RasterizationScale, (double))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2Controller3, get_ShouldDetectMonitorScaleChanges, (BOOL*))
@@ -867,11 +871,18 @@ class Environment final
     if (!IsWindow(parent)) return E_INVALIDARG;
     auto kept = ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
     ComPtr<ICoreWebView2Environment> self = ComPtr<ICoreWebView2Environment>::retain(this);
-    Runtime::get().post([kept, self, parent] {
+    auto complete = [kept, self, parent] {
       auto controller = make_com<Controller>(self, parent);
       Runtime::get().event("controller-created");
       kept->Invoke(S_OK, controller.get());
-    });
+    };
+    // A cold runtime can take seconds; the script may hold the answer back that long.
+    if (const unsigned hold = Runtime::get().script().value("hold_controller_ms", 0u)) {
+      Runtime::get().event("controller-held");
+      Runtime::get().after(hold, complete);
+    } else {
+      Runtime::get().post(complete);
+    }
     return S_OK;
   }
 };
@@ -949,7 +960,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
   }
   const HRESULT failure = runtime.script().value("fail_environment", 0);
   auto kept = ComPtr<nolva::webview2::abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
-  runtime.post([kept, failure] {
+  auto complete = [kept, failure] {
     if (failure != 0) {
       Runtime::get().event("environment-failed", {{"hresult", failure}});
       kept->Invoke(failure, nullptr);
@@ -958,7 +969,13 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     auto environment = nolva::webview2::make_com<Environment>();
     Runtime::get().event("environment-created");
     kept->Invoke(S_OK, environment.get());
-  });
+  };
+  if (const unsigned hold = runtime.script().value("hold_environment_ms", 0u)) {
+    runtime.event("environment-held");
+    runtime.after(hold, complete);
+  } else {
+    runtime.post(complete);
+  }
   return S_OK;
 }
 

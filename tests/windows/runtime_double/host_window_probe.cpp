@@ -6,6 +6,7 @@
 //   host_window_probe resize <title> w h   gives it that outer size; prints its new client size ("client w h")
 //   host_window_probe move <title> x y     moves it
 //   host_window_probe close <title>        asks it to close
+//   host_window_probe frame <title>        prints its style, extended style and window rectangle
 
 #include <ole2.h>
 #include <shlobj.h>
@@ -117,7 +118,7 @@ class DropSource final : public IDropSource {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: host_window_probe files|text|children|resize|move|close <window title> ...\n");
+    std::fprintf(stderr, "usage: host_window_probe files|text|children|resize|move|close|frame <window title> ...\n");
     return 2;
   }
   OleInitialize(nullptr);
@@ -137,6 +138,14 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (std::wcscmp(argv[1], L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (std::wcscmp(argv[1], L"frame") == 0) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    std::printf(
+        "style %lld ex_style %lld rect %ld %ld %ld %ld\n", static_cast<long long>(GetWindowLongPtrW(window, GWL_STYLE)),
+        static_cast<long long>(GetWindowLongPtrW(window, GWL_EXSTYLE)), rect.left, rect.top, rect.right, rect.bottom);
+    return 0;
+  }
   if ((std::wcscmp(argv[1], L"resize") == 0 || std::wcscmp(argv[1], L"move") == 0) && argc >= 5) {
     const int a = _wtoi(argv[3]);
     const int b = _wtoi(argv[4]);

@@ -90,12 +90,13 @@ class Harness:
     def wine(self, env, *arguments, **popen):
         return subprocess.Popen([self.options.wine_run, *arguments], env=env, **popen)
 
-    def run(self, script, during=None, timeout=120):
+    def run(self, script, during=None, timeout=120, arguments=()):
         with tempfile.TemporaryDirectory(prefix="webview2-double-") as folder:
             with open(os.path.join(folder, "script.json"), "w") as file:
                 json.dump(script, file)
             env = self.environment(folder, script)
-            program = self.wine(env, self.options.program, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            program = self.wine(env, self.options.program, *arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True)
             try:
                 if during:
                     during(env, os.path.join(folder, "calls.jsonl"), program)
@@ -229,6 +230,11 @@ def case_startup(h):
     check(bounds[0] == 0 and bounds[1] == 0 and bounds[2] > 0 and bounds[3] > 0, f"bounds cover the client: {bounds}")
     closed_cleanly(run)
     check(run.stderr.count("exit 0") == 1, "driver ended its loop with 0")
+    # The window's last events are scripts for the page; they reach the runtime before the web view closes.
+    last_scripts = [run.index(lambda e, s=s: e.get("call") == "WebView.ExecuteScript" and e["script"] == s, s)
+                    for s in ("/* close-requested */", "/* destroyed */")]
+    check(last_scripts == sorted(last_scripts) and last_scripts[-1] < run.call_index("Controller.Close"),
+          "close-requested and destroyed reach the page before the web view closes")
 
 
 def request(request_id, method, uri, headers=(), body=""):
@@ -301,7 +307,7 @@ def case_policies(h):
     check(new_window["handled"] is True and new_window["new_window_given"] is False, f"new window: {new_window}")
     check([e["state"] for e in run.events("permission")] == [0, 0], "permissions left at their default")
     check(not run.calls("PermissionRequestedEventArgs.put_State"), "no permission state set")
-    scripts = [c["script"] for c in run.calls("WebView.ExecuteScript")]
+    scripts = [c["script"] for c in run.calls("WebView.ExecuteScript") if "runCallback" in c["script"]]
     check(len(scripts) == 1, f"one answer for the one text message: {scripts}")
     check(scripts[0].startswith("window.__HOST_INTERNALS__.runCallback(7, ") and source in scripts[0],
           f"answer script: {scripts[0]}")
@@ -510,6 +516,66 @@ def case_product(h):
     closed_cleanly(run)
 
 
+def case_close_during_startup(h):
+    """The real nolva.exe, its window closed while the runtime still holds back the environment or the controller:
+    the process ends with 0 and no report."""
+    o = h.options
+    for held in ("environment", "controller"):
+        def during(env, log_path, program):
+            wait_for(log_path, lambda e: e.get("event") == f"{held}-held", f"the {held} to be held back",
+                     program=program)
+            h.probe(env, "close", o.title)
+
+        run = h.run({f"hold_{held}_ms": 3000, "events": []}, during)
+        check(run.status == 0, f"closed while the {held} was held back: exit status {run.status}, "
+                               f"stderr {run.stderr!r}")
+        check(run.stderr.strip() == "", f"no report when closed during the {held}: {run.stderr!r}")
+        check(not run.calls("WebView.Navigate"), "no page was loaded")
+
+
+def case_record(h):
+    """The window shell builds its window and web view from a settings record with many values changed; each
+    change shows in the window or in what the runtime is asked for."""
+    title = "Nolva record driver"
+    results = {}
+
+    def during(env, log_path, program):
+        wait_for(log_path, lambda e: e.get("call") == "WebView.Navigate", "the first navigation", program=program)
+        results["frame"] = h.probe(env, "frame", title).split()
+        h.probe(env, "close", title)
+
+    run = h.run({"events": []}, during, arguments=["record"])
+    common_checks(run)
+    check("webview created" in run.stderr, f"the web view was created: {run.stderr!r}")
+    create = run.calls("CreateWebViewEnvironmentWithOptionsInternal")[0]
+    check(create["options"]["additional_browser_arguments"] == "--lang=de --proxy-server=http://127.0.0.1:3128",
+          f"configured arguments and proxy: {create['options']['additional_browser_arguments']}")
+    check(create["user_data_folder"] == "C:\\nolva-record-data", f"data folder: {create['user_data_folder']}")
+    values = {
+        "ControllerOptions.put_IsInPrivateModeEnabled": True,
+        "Settings.put_UserAgent": "NolvaRecord/1",
+        "Controller.put_DefaultBackgroundColor": [255, 10, 20, 30],
+        "Settings.put_IsZoomControlEnabled": True,
+        "Settings.put_IsPinchZoomEnabled": True,
+        "Settings.put_AreDevToolsEnabled": True,
+    }
+    for name, value in values.items():
+        recorded = run.calls(name)
+        check(len(recorded) == 1 and recorded[0]["value"] == value, f"{name}: {recorded}, expected once {value}")
+    filters = [c["uri"] for c in run.calls("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds")]
+    check(filters == ["https://local.*"], f"the secure local scheme's filter: {filters}")
+    frame = results["frame"]
+    style, ex_style = int(frame[1]), int(frame[3])
+    left, top = int(frame[5]), int(frame[6])
+    WS_CAPTION, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_EX_TOPMOST = 0xC00000, 0x40000, 0x20000, 0x10000, 8
+    check((style & WS_CAPTION) == WS_CAPTION and style & WS_MINIMIZEBOX, f"decorated and minimizable: {style:#x}")
+    check(not style & (WS_THICKFRAME | WS_MAXIMIZEBOX), f"neither resizable nor maximizable: {style:#x}")
+    check(ex_style & WS_EX_TOPMOST, f"always on top: {ex_style:#x}")
+    check((left, top) == (100, 80), f"placed at the configured position, not centred: {frame}")
+    # Menus belong to their process under Wine, so the driver reads its own.
+    check("close_grayed 1" in run.stderr, f"the system menu's Close is greyed: {run.stderr!r}")
+
+
 def case_flood(h):
     """The real nolva.exe under a flood of wrong-key requests with large bodies: none is read, answered or sent
     on, and what each leaves behind until the window closes is small."""
@@ -553,6 +619,8 @@ def case_flood(h):
 
 
 CASES = {
+    "close-during-startup": case_close_during_startup,
+    "record": case_record,
     "flood": case_flood,
     "product": case_product,
     "startup": case_startup,

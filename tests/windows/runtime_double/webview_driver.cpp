@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -23,6 +24,8 @@ constexpr wchar_t kWindowClass[] = L"NolvaWebViewDriver";
 constexpr UINT kRunTasks = WM_APP + 7;
 
 HWND main_window = nullptr;
+std::shared_ptr<nolva::shell::WebView> webview;
+int exit_status = 0;  // 3 once the web view could not be created
 std::mutex tasks_mutex;
 std::deque<Task> tasks;
 std::vector<std::thread> workers;
@@ -65,8 +68,14 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_SETFOCUS:
       if (HWND child = GetWindow(window, GW_CHILD)) SetFocus(child);
       return 0;
+    // As the product does with its window events: scripts for the page at the moments the window closes.
+    case WM_CLOSE:
+      if (webview) webview->evaluate_script("/* close-requested */");
+      DestroyWindow(window);
+      return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      if (webview) webview->evaluate_script("/* destroyed */");
+      PostQuitMessage(exit_status);
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);
@@ -141,24 +150,31 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   view_spec.app_identifier = "test.nolva.driver";
   view_spec.ipc_script = "/* ipc */ window.ipc = {};";
   view_spec.init_scripts = {"/* init 1 */", "/* init 2 */"};
-  view_spec.on_message = [](const nolva::shell::WebViewRef& webview, const std::string& source, const std::string& message) {
+  view_spec.on_message = [](const nolva::shell::WebViewRef& webview, const std::string& source,
+                            const std::string& message) {
     report("message " + source + " " + message);
     if (auto view = webview.lock()) {
       view->evaluate_script("window.__HOST_INTERNALS__.runCallback(7, " +
                             nlohmann::json({{"source", source}, {"message", message}}).dump() + ")");
     }
   };
-  view_spec.on_event = [](const std::string& name, const std::string& payload) { report("event " + name + " " + payload); };
+  view_spec.on_event = [](const std::string& name, const std::string& payload) {
+    report("event " + name + " " + payload);
+  };
   view_spec.schemes.push_back({"ipc", request_scheme});
   view_spec.schemes.push_back({"local", local_scheme});
 
-  auto webview = nolva::webview2::create_webview({main_window, "main", post}, std::move(view_spec));
-  if (!webview) {
-    report("Failed to setup app: runtime error: " + webview.error().message);
-    DestroyWindow(main_window);
-    return 3;
-  }
-  report("webview created: " + (*webview)->label() + " in " + (*webview)->window_label());
+  nolva::webview2::create_webview({main_window, "main", post}, std::move(view_spec),
+                                  [](nolva::Expected<std::shared_ptr<nolva::shell::WebView>> created) {
+                                    if (!created) {
+                                      report("Failed to setup app: runtime error: " + created.error().message);
+                                      exit_status = 3;
+                                      DestroyWindow(main_window);
+                                      return;
+                                    }
+                                    webview = std::move(*created);
+                                    report("webview created: " + webview->label() + " in " + webview->window_label());
+                                  });
 
   MSG message;
   int status = 0;
@@ -173,7 +189,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   for (auto& worker : workers) worker.join();
   run_tasks();
-  webview->reset();
+  webview.reset();
   OleUninitialize();
   report("exit " + std::to_string(status));
   return status;
