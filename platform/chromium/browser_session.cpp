@@ -5,6 +5,7 @@
 
 #include "platform/chromium/request_interception.hpp"
 #include "platform/chromium/shell_script.hpp"
+#include "platform/shell/scheme_address.hpp"
 
 namespace nolva::chromium {
 
@@ -47,8 +48,8 @@ std::shared_ptr<BrowserSession> BrowserSession::start(PollEventLoop& loop, Brows
 BrowserSession::BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview)
     : loop_(loop), process_(std::move(process)), config_(std::move(config)), webview_(std::move(webview)) {
   for (const auto& scheme : config_.view_spec.schemes) {
-    routes_.push_back(
-        {web_prefix(scheme.name, config_.view_spec.secure_local_scheme), scheme.name, scheme.handler, scheme.screen});
+    routes_.push_back({shell::web_prefix(scheme.name, config_.view_spec.secure_local_scheme), scheme.name,
+                       scheme.handler, scheme.screen});
   }
   for (const auto& route : config_.extra_routes) routes_.push_back({route.prefix, {}, route.handler, {}});
 }
@@ -270,7 +271,8 @@ void BrowserSession::on_request_paused(const Json& params) {
     return;
   }
   auto web_request = web_request_head_from(request);
-  if (!route->scheme.empty()) web_request.url = rewrite_web_prefix(web_request.url, route->prefix, route->scheme);
+  if (!route->scheme.empty())
+    web_request.url = shell::scheme_address(web_request.url, route->scheme, config_.view_spec.secure_local_scheme);
   // A screened-out request stays paused unanswered; Chromium frees it with its page.
   if (route->screen && !route->screen(web_request)) return;
   read_request_body(request, web_request.body);

@@ -7,25 +7,6 @@
 
 namespace nolva::chromium {
 
-std::string web_prefix(std::string_view scheme, bool secure) {
-  return std::string(secure ? "https://" : "http://") + std::string(scheme) + ".";
-}
-
-std::string rewrite_web_prefix(std::string_view url, std::string_view prefix, std::string_view scheme) {
-  const std::string replacement = std::string(scheme) + "://";
-  std::string out;
-  out.reserve(url.size());
-  std::size_t start = 0;
-  for (auto found = url.find(prefix); !prefix.empty() && found != std::string_view::npos;
-       found = url.find(prefix, start)) {
-    out.append(url.substr(start, found - start));
-    out += replacement;
-    start = found + prefix.size();
-  }
-  out.append(url.substr(start));
-  return out;
-}
-
 shell::WebRequest web_request_head_from(const Json& request) {
   shell::WebRequest out;
   out.method = request.value("method", std::string());

@@ -15,12 +15,6 @@ inline constexpr std::string_view kNoNewWindowsPolicy =
     "allow-presentation allow-same-origin allow-scripts allow-storage-access-by-user-activation "
     "allow-top-navigation allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols";
 
-// "http://<scheme>." (https with the secure local scheme setting): the web prefix pages use to reach a scheme.
-[[nodiscard]] std::string web_prefix(std::string_view scheme, bool secure);
-
-// Every occurrence of the web prefix replaced by "<scheme>://", as handlers expect to see their addresses.
-[[nodiscard]] std::string rewrite_web_prefix(std::string_view url, std::string_view prefix, std::string_view scheme);
-
 // The portable request from a paused request's "request" object in two steps, so a scheme can screen a request
 // before its body is read: method, address and headers in the order received; then the body bytes from
 // postDataEntries (a streamed body has none and yields an empty body).

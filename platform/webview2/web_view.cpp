@@ -12,13 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/shell/reason_phrase.hpp"
+#include "platform/shell/scheme_address.hpp"
 #include "platform/webview2/abi/webview2.hpp"
 #include "platform/webview2/browser_arguments.hpp"
 #include "platform/webview2/com_object.hpp"
 #include "platform/webview2/drop_target.hpp"
 #include "platform/webview2/environment_options.hpp"
 #include "platform/webview2/loader.hpp"
-#include "platform/webview2/scheme_address.hpp"
 #include "platform/webview2/wide_text.hpp"
 
 namespace nolva::webview2 {
@@ -407,7 +408,7 @@ Expected<void> WebView2WebView::install_schemes() {
   // The filter that also selects by request source where the runtime has it, so workers' requests arrive too.
   auto webview22 = webview_.query<abi::ICoreWebView2_22>();
   for (const auto& scheme : spec_.schemes) {
-    const auto filter = widen(request_filter(scheme.name, spec_.secure_local_scheme));
+    const auto filter = widen(shell::request_filter(scheme.name, spec_.secure_local_scheme));
     const HRESULT hr = webview22
                            ? webview22->AddWebResourceRequestedFilterWithRequestSourceKinds(
                                  filter.c_str(), abi::WebResourceContext::all, abi::WebResourceRequestSourceKinds::all)
@@ -425,7 +426,7 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
   const std::string address = uri.utf8();
   const shell::SchemeRegistration* scheme = nullptr;
   for (const auto& candidate : spec_.schemes) {
-    if (candidate.handler && belongs_to_scheme(address, candidate.name, spec_.secure_local_scheme)) {
+    if (candidate.handler && shell::belongs_to_scheme(address, candidate.name, spec_.secure_local_scheme)) {
       scheme = &candidate;
       break;
     }
@@ -435,7 +436,7 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
   shell::WebRequest web_request;
   CoTaskString method;
   if (SUCCEEDED(request->get_Method(method.put()))) web_request.method = method.utf8();
-  web_request.url = scheme_address(address, scheme->name, spec_.secure_local_scheme);
+  web_request.url = shell::scheme_address(address, scheme->name, spec_.secure_local_scheme);
   ComPtr<abi::ICoreWebView2HttpRequestHeaders> headers;
   ComPtr<abi::ICoreWebView2HttpHeadersCollectionIterator> iterator;
   if (SUCCEEDED(request->get_Headers(headers.put())) && headers && SUCCEEDED(headers->GetIterator(iterator.put())) &&
@@ -491,7 +492,7 @@ ComPtr<abi::ICoreWebView2WebResourceResponse> WebView2WebView::make_response(con
     body = ComPtr<IStream>::adopt(SHCreateMemStream(response.body.data(), static_cast<UINT>(response.body.size())));
     if (!body) return {};
   }
-  const std::wstring reason = widen(reason_phrase(response.status));
+  const std::wstring reason = widen(shell::reason_phrase(response.status));
   ComPtr<abi::ICoreWebView2WebResourceResponse> out;
   if (FAILED(
           environment_->CreateWebResourceResponse(body.get(), response.status, reason.c_str(), nullptr, out.put())) ||

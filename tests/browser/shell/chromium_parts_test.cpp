@@ -1,4 +1,4 @@
-// The Chromium shell's pure parts: protocol encodings, address rewriting, the command line, the data folder.
+// The Chromium shell's pure parts: protocol encodings, the command line, the data folder.
 
 #include <gtest/gtest.h>
 
@@ -36,16 +36,6 @@ TEST(Base64, RoundTripsEveryLengthAndRejectsMalformedText) {
     EXPECT_FALSE(base64_decode_append(bad, out)) << bad;
     EXPECT_EQ(out, (shell::Bytes{1, 2})) << bad;
   }
-}
-
-TEST(WebPrefix, IsRewrittenEverywhereInTheAddress) {
-  EXPECT_EQ(web_prefix("ipc", false), "http://ipc.");
-  EXPECT_EQ(web_prefix("local", true), "https://local.");
-  EXPECT_EQ(rewrite_web_prefix("http://ipc.localhost/plugin%3Awindow%7Cx", "http://ipc.", "ipc"),
-            "ipc://localhost/plugin%3Awindow%7Cx");
-  EXPECT_EQ(rewrite_web_prefix("http://local.localhost/a?next=http://local.localhost/b", "http://local.", "local"),
-            "local://localhost/a?next=local://localhost/b");
-  EXPECT_EQ(rewrite_web_prefix("https://app.example/", "http://ipc.", "ipc"), "https://app.example/");
 }
 
 TEST(PausedRequest, BecomesAPortableRequestWithOrderedHeadersAndBody) {

@@ -1,29 +1,26 @@
 #pragma once
 
-// How custom schemes travel through WebView2, which has no schemes of its own for us: a page reaches scheme N at
-// the web address "http://N.localhost/..." ("https" with the secure local scheme setting), the runtime is asked to
-// pass every request under the web prefix "http://N." to us, and the handler sees the address with that prefix
+// How custom schemes travel through a web view that has no schemes of its own for us: a page reaches scheme N at
+// the web address "http://N.localhost/..." ("https" with the secure local scheme setting), the web view is asked
+// to pass every request under the web prefix "http://N." to us, and the handler sees the address with that prefix
 // turned into "N://".
 
 #include <string>
 #include <string_view>
 
-namespace nolva::webview2 {
+namespace nolva::shell {
 
 // "http://N." or "https://N.".
 [[nodiscard]] std::string web_prefix(std::string_view scheme, bool secure);
 
-// The runtime's request filter for the scheme: the web prefix followed by "*".
+// The web view's request filter for the scheme: the web prefix followed by "*".
 [[nodiscard]] std::string request_filter(std::string_view scheme, bool secure);
 
 // Whether the address belongs to the scheme (its web prefix, compared without regard to ASCII case, as the
-// runtime's own matching is).
+// web view's own matching is).
 [[nodiscard]] bool belongs_to_scheme(std::string_view address, std::string_view scheme, bool secure);
 
 // Every occurrence of the web prefix in the address becomes "N://".
 [[nodiscard]] std::string scheme_address(std::string_view address, std::string_view scheme, bool secure);
 
-// The reason phrase that goes with a status code; empty for codes we do not name.
-[[nodiscard]] std::string_view reason_phrase(int status);
-
-}  // namespace nolva::webview2
+}  // namespace nolva::shell

@@ -1,11 +1,13 @@
-#include "platform/webview2/scheme_address.hpp"
+#include "platform/shell/scheme_address.hpp"
 
 #include <gtest/gtest.h>
 
-namespace nolva::webview2 {
+namespace nolva::shell {
 namespace {
 
-TEST(SchemeAddress, FilterIsTheWebPrefixAndAStar) {
+TEST(SchemeAddress, PrefixAndFilterFollowTheSecureSetting) {
+  EXPECT_EQ(web_prefix("ipc", false), "http://ipc.");
+  EXPECT_EQ(web_prefix("local", true), "https://local.");
   EXPECT_EQ(request_filter("ipc", false), "http://ipc.*");
   EXPECT_EQ(request_filter("local", true), "https://local.*");
 }
@@ -27,6 +29,7 @@ TEST(SchemeAddress, RewritesEveryOccurrenceOfTheWebPrefix) {
       {"https://local.localhost/x", "local", false, "https://local.localhost/x"},
       {"http://localhost/x", "local", false, "http://localhost/x"},
       {"http://ipc.other/", "ipc", false, "ipc://other/"},
+      {"https://app.example/", "ipc", false, "https://app.example/"},
   };
   for (const auto& c : cases) EXPECT_EQ(scheme_address(c.address, c.scheme, c.secure), c.expected) << c.address;
 }
@@ -39,12 +42,5 @@ TEST(SchemeAddress, BelongsToTheSchemeByItsPrefixIgnoringCase) {
   EXPECT_FALSE(belongs_to_scheme("http://ipc", "ipc", false));
 }
 
-TEST(SchemeAddress, ReasonPhrases) {
-  EXPECT_EQ(reason_phrase(200), "OK");
-  EXPECT_EQ(reason_phrase(405), "Method Not Allowed");
-  EXPECT_EQ(reason_phrase(500), "Internal Server Error");
-  EXPECT_EQ(reason_phrase(299), "");
-}
-
 }  // namespace
-}  // namespace nolva::webview2
+}  // namespace nolva::shell

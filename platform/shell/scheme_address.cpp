@@ -1,10 +1,8 @@
-#include "platform/webview2/scheme_address.hpp"
+#include "platform/shell/scheme_address.hpp"
 
 #include <algorithm>
-#include <array>
-#include <utility>
 
-namespace nolva::webview2 {
+namespace nolva::shell {
 
 std::string web_prefix(std::string_view scheme, bool secure) {
   std::string prefix = secure ? "https://" : "http://";
@@ -40,27 +38,4 @@ std::string scheme_address(std::string_view address, std::string_view scheme, bo
   return out;
 }
 
-std::string_view reason_phrase(int status) {
-  static constexpr std::array<std::pair<int, std::string_view>, 14> kPhrases{{
-      {200, "OK"},
-      {201, "Created"},
-      {204, "No Content"},
-      {206, "Partial Content"},
-      {301, "Moved Permanently"},
-      {302, "Found"},
-      {304, "Not Modified"},
-      {400, "Bad Request"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
-      {405, "Method Not Allowed"},
-      {500, "Internal Server Error"},
-      {501, "Not Implemented"},
-      {503, "Service Unavailable"},
-  }};
-  for (const auto& [code, phrase] : kPhrases) {
-    if (code == status) return phrase;
-  }
-  return {};
-}
-
-}  // namespace nolva::webview2
+}  // namespace nolva::shell
