@@ -12,12 +12,13 @@
 
 #include "host/channel_data_queue.hpp"
 #include "host/invoke_message.hpp"
+#include "permissions/command_string.hpp"
 #include "platform/base/expected.hpp"
 #include "platform/shell/window_shell.hpp"
 
 namespace nolva::host {
 
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__HOST_CHANNEL__|fetch";
+using permissions::kChannelFetchCommand;
 inline constexpr std::string_view kChannelIdHeader = "Host-Channel-Id";
 // Bodies below these sizes go to the page directly, as script text.
 inline constexpr std::size_t kDirectJsonLimit = 8192;

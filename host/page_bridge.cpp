@@ -7,6 +7,7 @@
 #include "host/page_call.hpp"
 #include "host/scheme_request.hpp"
 #include "host/scheme_response.hpp"
+#include "permissions/command_registry.hpp"
 
 namespace nolva::host {
 
@@ -20,15 +21,6 @@ void write_line_to_stderr(std::string_view line) {
 }
 
 }  // namespace
-
-std::string unhandled_command_text(std::string_view command) {
-  constexpr std::string_view kModulePrefix = "plugin:";
-  if (command.starts_with(kModulePrefix)) {
-    const std::string_view rest = command.substr(kModulePrefix.size());
-    return "plugin " + std::string(rest.substr(0, rest.find('|'))) + " not found";
-  }
-  return "Command " + std::string(command) + " not found";
-}
 
 PageBridge::PageBridge(KeyTest key_matches, CommandCheck check, ReportLine report)
     : key_matches_(std::move(key_matches)),
@@ -71,7 +63,8 @@ InvokeResponse PageBridge::answer(const InvokeRequest& request, const shell::Web
   const CommandVerdict verdict = check_(request.command, webview.window_label(), webview.label(), request.page_url);
   if (verdict.kind == CommandVerdict::Kind::refused) return InvokeResponse::error_text(verdict.text);
   if (request.command == kChannelFetchCommand) return fetch_channel_data(request.headers, *channel_data_);
-  return InvokeResponse::error_text(unhandled_command_text(request.command));
+  // The bridge itself runs no commands: to it every command that got this far is one that nothing handles.
+  return InvokeResponse::error_text(permissions::not_found_text({}, request.command).value_or(""));
 }
 
 }  // namespace nolva::host

@@ -38,10 +38,6 @@ using ReportLine = std::function<void(std::string_view line)>;
 // The line reported for a dropped request; it names neither key.
 inline constexpr std::string_view kWrongKeyLine = "nolva: dropped a bridge request that carried a wrong bridge key";
 
-// The answer to a request that passed the check: no command modules are registered in this program, so a
-// module command is answered "plugin <module> not found" and any other "Command <command> not found".
-[[nodiscard]] std::string unhandled_command_text(std::string_view command);
-
 class PageBridge {
  public:
   // `report` defaults to one line on the standard error stream.
@@ -56,8 +52,8 @@ class PageBridge {
   // The web message handler: answers by evaluating script in the page.
   void handle_message(const shell::WebViewRef& webview, std::string_view source_url, std::string_view message);
 
-  // Decides one request that passed the key test: permission check, then the channel-data fetch or the
-  // unhandled-command answer.
+  // Decides one request that passed the key test: permission check, then the channel-data fetch or, as the bridge
+  // runs no commands, the permission check's not-found answer for a command that nothing handles.
   [[nodiscard]] InvokeResponse answer(const InvokeRequest& request, const shell::WebView& webview);
 
   [[nodiscard]] const std::shared_ptr<ChannelDataQueue>& channel_data() const noexcept { return channel_data_; }

@@ -3,17 +3,6 @@
 #include "permissions/command_string.hpp"
 
 namespace nolva::permissions {
-namespace {
-
-CheckOutcome answer(CheckOutcome::Kind kind, std::string_view head, std::string_view subject, std::string_view tail) {
-  CheckOutcome out;
-  out.kind = kind;
-  out.text.reserve(head.size() + subject.size() + tail.size());
-  out.text.append(head).append(subject).append(tail);
-  return out;
-}
-
-}  // namespace
 
 CommandAuthority::CommandAuthority(PermissionCatalogue catalogue, GrantTables tables, CommandRegistry registry,
                                    std::vector<std::string> further_local_schemes)
@@ -56,21 +45,12 @@ CheckOutcome CommandAuthority::check(std::string_view command, std::string_view 
     grant = look_up(command, window_label, webview_label, origin);
   }
   if (needs_grant && grant.empty()) {
-    return answer(CheckOutcome::Kind::refused, "Command ", command, " not allowed by ACL");
+    return CheckOutcome{CheckOutcome::Kind::refused, "Command " + std::string(command) + " not allowed by ACL", {}};
   }
 
   // Only now, with the request granted, is the module name looked at.
-  if (module_command) {
-    const ModuleCommand parts = split_module_command(command);
-    const auto module = registry_.modules.find(parts.module);
-    if (module == registry_.modules.end()) {
-      return answer(CheckOutcome::Kind::not_found, "plugin ", parts.module, " not found");
-    }
-    if (!module->second.contains(parts.command)) {
-      return answer(CheckOutcome::Kind::not_found, "Command ", parts.command, " not found");
-    }
-  } else if (!registry_.application_commands.contains(command)) {
-    return answer(CheckOutcome::Kind::not_found, "Command ", command, " not found");
+  if (auto missing = not_found_text(registry_, command)) {
+    return CheckOutcome{CheckOutcome::Kind::not_found, std::move(*missing), {}};
   }
   return CheckOutcome{CheckOutcome::Kind::allowed, {}, std::move(grant)};
 }

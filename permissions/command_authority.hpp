@@ -12,17 +12,16 @@
 //   allowed    run the command; `entries` are the allow-table entries that granted it (table order), to travel
 //              with the request; they are empty for an application command that needs no grant.
 //   refused    answer with an error whose value is `text`, "Command <string> not allowed by ACL"; nothing runs.
-//   not_found  answer with an error whose value is `text`: "plugin <module> not found" or
-//              "Command <name> not found"; nothing runs.
+//   not_found  answer with an error whose value is `text`, as not_found_text words it; nothing runs.
 // The outcome points into the authority's tables, which live as long as the authority and never change.
 
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "permissions/command_registry.hpp"
 #include "permissions/grant_entry.hpp"
 #include "permissions/permission_catalogue.hpp"
 #include "permissions/request_origin.hpp"
@@ -40,14 +39,6 @@ struct GrantTables {
   // Per-command values a grant would hand to its command. The check never reads them.
   std::map<std::string, std::vector<std::string>, std::less<>> allowed_command_scopes;
   std::map<std::string, std::vector<std::string>, std::less<>> denied_command_scopes;
-};
-
-// The commands that something in the host would actually run. Empty in the product: no module of the window shell
-// is reachable, and the application registers no commands of its own.
-struct CommandRegistry {
-  // Module name ("window") -> command names it handles.
-  std::map<std::string, std::set<std::string, std::less<>>, std::less<>> modules;
-  std::set<std::string, std::less<>> application_commands;
 };
 
 struct CheckOutcome {

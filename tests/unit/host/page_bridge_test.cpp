@@ -160,11 +160,6 @@ TEST_F(PageBridgeTest, ChannelDataFetchIsAnsweredOnceWithTheStoredBody) {
 }
 
 TEST_F(PageBridgeTest, PassedRequestsFindNoCommand) {
-  EXPECT_EQ(unhandled_command_text("version"), "Command version not found");
-  EXPECT_EQ(unhandled_command_text("plugin:window|start_dragging"), "plugin window not found");
-  EXPECT_EQ(unhandled_command_text("plugin:"), "plugin  not found");
-  EXPECT_EQ(unhandled_command_text("plugin:nope"), "plugin nope not found");
-
   PageBridge permissive([](std::string_view) { return true; },
                         [](std::string_view, std::string_view, std::string_view, const url::Url&) {
                           return CommandVerdict{CommandVerdict::Kind::granted, {}};
@@ -174,6 +169,44 @@ TEST_F(PageBridgeTest, PassedRequestsFindNoCommand) {
   const auto response = permissive.answer(request, *webview);
   EXPECT_FALSE(response.ok);
   EXPECT_EQ(std::get<JsonText>(response.body).text, R"("Command version not found")");
+}
+
+// The not-found answers come from the permission check, which knows which modules and commands exist; only a
+// command it grants reaches the bridge's own answer, and the bridge runs none.
+TEST_F(PageBridgeTest, NotFoundAnswersAreThePermissionChecksOwn) {
+  permissions::GrantTables tables;
+  const permissions::GrantEntry main_window{
+      permissions::LocalContext{}, {permissions::LabelPattern::compile("main").value()}, {}};
+  for (const char* command : {"plugin:window|close", "plugin:window|hide", "plugin:tray|new", "name", "version"}) {
+    tables.allow[command].push_back(main_window);
+  }
+  permissions::CommandRegistry registry;
+  registry.modules["window"] = {"close"};
+  registry.application_commands = {"version"};
+  const permissions::CommandAuthority granting(permissions::build_permission_catalogue(), std::move(tables),
+                                               std::move(registry));
+  PageBridge local_bridge([](std::string_view candidate) { return candidate == kKey; }, check_with(granting));
+  const auto page = url::parse("http://local.localhost/index.html");
+  ASSERT_TRUE(page);
+
+  const struct {
+    const char* command;
+    const char* answer;
+  } cases[] = {
+      {"plugin:tray|new", R"("plugin tray not found")"},        // no such module
+      {"plugin:window|hide", R"("Command hide not found")"},    // the module lacks the command
+      {"name", R"("Command name not found")"},                  // no such application command
+      {"plugin:window|close", R"("plugin window not found")"},  // granted, but the bridge runs no module
+      {"version", R"("Command version not found")"},            // granted, but the bridge runs no command
+  };
+  for (const auto& c : cases) {
+    InvokeRequest request;
+    request.command = c.command;
+    request.page_url = *page;
+    const auto response = local_bridge.answer(request, *webview);
+    EXPECT_FALSE(response.ok) << c.command;
+    EXPECT_EQ(std::get<JsonText>(response.body).text, c.answer) << c.command;
+  }
 }
 
 TEST_F(PageBridgeTest, FallbackMessageIsAnsweredByEvaluation) {
