@@ -4,6 +4,7 @@
 
 #include "host/header_value.hpp"
 #include "host/json_reading.hpp"
+#include "platform/base/ascii_case.hpp"
 #include "platform/mime/mime_type.hpp"
 #include "platform/url/percent_encoding.hpp"
 #include "platform/url/utf8.hpp"
@@ -40,15 +41,6 @@ Expected<std::uint32_t> callback_header(const shell::Headers& headers, std::stri
   const auto id = parse_u32(*text);
   if (!id) return fail(std::string(what) + " header value must be a numeric string");
   return *id;
-}
-
-bool same_header_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -114,7 +106,7 @@ SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const
 
   out.headers.reserve(request.headers.size());
   for (const auto& header : request.headers) {
-    if (!same_header_name(header.name, kKeyHeader)) out.headers.push_back(header);
+    if (!equal_ignoring_ascii_case(header.name, kKeyHeader)) out.headers.push_back(header);
   }
   return out;
 }

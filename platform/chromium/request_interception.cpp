@@ -1,8 +1,6 @@
 #include "platform/chromium/request_interception.hpp"
 
-#include <algorithm>
-#include <cctype>
-
+#include "platform/base/ascii_case.hpp"
 #include "platform/chromium/base64.hpp"
 
 namespace nolva::chromium {
@@ -55,9 +53,11 @@ Json network_document_parameters(std::string_view request_id, int status, const 
   Json headers = Json::array();
   if (response_headers.is_array()) {
     for (const auto& header : response_headers) {
-      auto name = header.value("name", std::string());
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-      if (name == "content-encoding" || name == "content-length" || name == "transfer-encoding") continue;
+      const auto name = header.value("name", std::string());
+      if (equal_ignoring_ascii_case(name, "content-encoding") || equal_ignoring_ascii_case(name, "content-length") ||
+          equal_ignoring_ascii_case(name, "transfer-encoding")) {
+        continue;
+      }
       headers.push_back(header);
     }
   }

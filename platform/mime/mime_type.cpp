@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/ascii_case.hpp"
+
 namespace nolva::mime {
 
 namespace {
@@ -35,9 +37,7 @@ bool is_quoted_string_text(std::string_view text) {
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : out) c = nolva::ascii_lower(c);
   return out;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/shell/scheme_address.hpp"
 
-#include <algorithm>
+#include "platform/base/ascii_case.hpp"
 
 namespace nolva::shell {
 
@@ -14,10 +14,7 @@ std::string web_prefix(std::string_view scheme, bool secure) {
 std::string request_filter(std::string_view scheme, bool secure) { return web_prefix(scheme, secure) + "*"; }
 
 bool belongs_to_scheme(std::string_view address, std::string_view scheme, bool secure) {
-  const auto prefix = web_prefix(scheme, secure);
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  return address.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), address.begin(),
-                                                       [&](char a, char b) { return lower(a) == lower(b); });
+  return starts_with_ignoring_ascii_case(address, web_prefix(scheme, secure));
 }
 
 std::string scheme_address(std::string_view address, std::string_view scheme, bool secure) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/ascii_case.hpp"
 #include "platform/url/punycode.hpp"
 #include "platform/url/utf8.hpp"
 
@@ -64,8 +65,6 @@ const Entry* find(char32_t cp) noexcept {
   --it;
   return cp <= it->last ? it : nullptr;
 }
-
-char32_t ascii_lower(char32_t cp) noexcept { return (cp >= 'A' && cp <= 'Z') ? cp + ('a' - 'A') : cp; }
 
 // Every code point of a processed label is in the table (ASCII included), so lookups here cannot miss.
 Bidi bidi_of(char32_t cp) noexcept {

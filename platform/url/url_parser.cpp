@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/base/ascii_case.hpp"
 #include "platform/url/host.hpp"
 #include "platform/url/percent_encoding.hpp"
 #include "platform/url/scheme.hpp"
@@ -14,21 +15,11 @@ constexpr int kEof = -1;
 
 bool is_ascii_alpha(int c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(int c) noexcept { return c >= '0' && c <= '9'; }
-char to_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower(a[i]) != to_lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool is_single_dot_segment(std::string_view s) noexcept { return s == "." || equals_ignoring_case(s, "%2e"); }
+bool is_single_dot_segment(std::string_view s) noexcept { return s == "." || equal_ignoring_ascii_case(s, "%2e"); }
 
 bool is_double_dot_segment(std::string_view s) noexcept {
-  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
-         equals_ignoring_case(s, "%2e%2e");
+  return s == ".." || equal_ignoring_ascii_case(s, ".%2e") || equal_ignoring_ascii_case(s, "%2e.") ||
+         equal_ignoring_ascii_case(s, "%2e%2e");
 }
 
 // "C:" or "C|".
@@ -201,7 +192,7 @@ const char* UrlParser::step(int c) {
   switch (state_) {
     case State::scheme_start:
       if (is_ascii_alpha(c)) {
-        buffer_ += to_lower(static_cast<char>(c));
+        buffer_ += ascii_lower(static_cast<char>(c));
         state_ = State::scheme;
       } else {
         state_ = State::no_scheme;
@@ -211,7 +202,7 @@ const char* UrlParser::step(int c) {
 
     case State::scheme:
       while (is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.') {
-        buffer_ += to_lower(static_cast<char>(c));
+        buffer_ += ascii_lower(static_cast<char>(c));
         c = at(++pointer_);
       }
       if (c == ':') {

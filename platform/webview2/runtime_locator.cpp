@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/base/ascii_case.hpp"
 #include "platform/webview2/browser_version.hpp"
 
 namespace nolva::webview2 {
@@ -85,18 +86,6 @@ std::wstring to_backslashes(std::wstring_view path) {
   return out;
 }
 
-wchar_t ascii_lower(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c; }
-
-bool contains_ignoring_case(std::wstring_view text, std::wstring_view part) {
-  if (part.size() > text.size()) return false;
-  for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-    bool same = true;
-    for (std::size_t j = 0; j < part.size() && same; ++j) same = ascii_lower(text[i + j]) == ascii_lower(part[j]);
-    if (same) return true;
-  }
-  return false;
-}
-
 bool is_absolute(std::wstring_view path) {
   if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return true;
   return path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
@@ -105,14 +94,11 @@ bool is_absolute(std::wstring_view path) {
 
 bool is_drive_letter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-bool starts_with_ignoring_case(std::wstring_view text, std::wstring_view prefix) {
-  return text.size() >= prefix.size() && contains_ignoring_case(text.substr(0, prefix.size()), prefix);
-}
-
 // Whether an absolute folder lies on another machine: a UNC path (also in its "\\?\UNC\" long form) or a path on
 // a drive letter mapped to a network share. Other device and volume paths ("\\?\Volume{...}") are local.
 bool on_network(const MachineView& machine, std::wstring_view folder) {
-  if (starts_with_ignoring_case(folder, L"\\\\?\\UNC\\") || starts_with_ignoring_case(folder, L"\\\\.\\UNC\\")) {
+  if (starts_with_ignoring_ascii_case(folder, L"\\\\?\\UNC\\") ||
+      starts_with_ignoring_ascii_case(folder, L"\\\\.\\UNC\\")) {
     return true;
   }
   if (folder.starts_with(L"\\\\?\\") || folder.starts_with(L"\\\\.\\")) {
@@ -140,7 +126,7 @@ bool new_enough(std::wstring_view version) {
 
 Expected<RuntimeLocation, LocateFailure> locate_fixed(const MachineView& machine, std::wstring_view requested) {
   auto folder = to_backslashes(requested);
-  if (contains_ignoring_case(folder, L"\\Edge\\Application\\")) return Unexpected(LocateFailure::not_supported);
+  if (contains_ignoring_ascii_case(folder, L"\\Edge\\Application\\")) return Unexpected(LocateFailure::not_supported);
   if (!is_absolute(folder)) folder = machine.exe_folder + L"\\" + folder;
   folder = without_trailing_separators(std::move(folder));
   // The vendor's fixed-version runtime cannot run from a network location. Refused before the folder is touched,
