@@ -3,8 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "assets/local_scheme.hpp"
-#include "assets/webview_origin.hpp"
+#include "assets/local_scheme_installation.hpp"
 #include "host/bridge_installation.hpp"
 #include "host/command_check.hpp"
 #include "platform/system/fatal.hpp"
@@ -36,14 +35,12 @@ Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop, co
     (*window)->destroy();
     return fail("runtime error: " + installed.error().message);
   }
-  auto origin = assets::webview_origin(view_spec.start_url, view_spec.secure_local_scheme);
-  if (!origin) {
-    (*window)->destroy();
-    return fail("runtime error: " + origin.error().message);
-  }
   // The context outlives every web view, so the scheme borrows its table instead of sharing ownership.
   std::shared_ptr<const assets::AssetTable> assets(std::shared_ptr<void>{}, &context.asset_table);
-  view_spec.schemes.push_back(assets::local_scheme_registration(loop, std::move(assets), std::move(*origin)));
+  if (auto installed = assets::install_local_scheme(view_spec, loop, std::move(assets)); !installed) {
+    (*window)->destroy();
+    return fail("runtime error: " + installed.error().message);
+  }
   shell.create_webview(
       **window, std::move(view_spec),
       [window = *window, bridge, on_open = std::move(on_open)](Expected<std::shared_ptr<shell::WebView>> webview) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/local_scheme.hpp"
-#include "assets/webview_origin.hpp"
+#include "assets/local_scheme_installation.hpp"
 #include "host/bridge_installation.hpp"
 #include "host/bridge_scripts.hpp"
 #include "host/command_check.hpp"
@@ -148,12 +148,10 @@ void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions o
       wiring_error = installed.error().message;
       return;
     }
-    auto origin = assets::webview_origin(view_spec.start_url, view_spec.secure_local_scheme);
-    if (!origin) {
-      wiring_error = origin.error().message;
+    if (auto installed = assets::install_local_scheme(view_spec, loop_, assets_); !installed) {
+      wiring_error = installed.error().message;
       return;
     }
-    view_spec.schemes.push_back(assets::local_scheme_registration(loop_, assets_, *origin));
 
     auto held = held_;
     for (auto& scheme : view_spec.schemes) {
@@ -169,7 +167,7 @@ void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions o
       }
     }
     view_spec.on_message = [this, held, hold_messages, inner = std::move(view_spec.on_message)](
-                          const shell::WebViewRef& webview, const std::string& source, const std::string& text) {
+                               const shell::WebViewRef& webview, const std::string& source, const std::string& text) {
       messages_.fetch_add(1);
       if (hold_messages && hold_messages()) {
         std::lock_guard lock(held->mutex);

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "assets/asset_table.hpp"
-#include "assets/local_scheme.hpp"
-#include "assets/webview_origin.hpp"
+#include "assets/local_scheme_installation.hpp"
 #include "platform/chromium/task_pool.hpp"
 #include "platform/url/url.hpp"
 #include "tests/browser/harness/browser_test.hpp"
@@ -123,16 +122,15 @@ class LocalSchemeBrowserTest : public BrowserTest {
   void start_with_local_scheme(std::string dashboard_html, std::vector<std::string> init_scripts = {}) {
     std::string origin_error;
     ASSERT_NO_FATAL_FAILURE(start(serve_page(std::move(dashboard_html)), [&](shell::WebViewSpec& view_spec) {
-      auto origin = assets::webview_origin(view_spec.start_url, view_spec.secure_local_scheme);
-      if (!origin) {
-        origin_error = origin.error().message;
+      auto installed = assets::install_local_scheme(
+          view_spec, loop_, std::make_shared<const assets::AssetTable>(assets::embedded_asset_table()));
+      if (!installed) {
+        origin_error = installed.error().message;
         return;
       }
-      auto registration = assets::local_scheme_registration(
-          loop_, std::make_shared<const assets::AssetTable>(assets::embedded_asset_table()), *origin);
-      registration.handler = [this, inner = std::move(registration.handler)](const shell::WebViewRef& webview,
-                                                                             shell::WebRequest request,
-                                                                             shell::Responder respond) {
+      auto& handler = view_spec.schemes.back().handler;
+      handler = [this, inner = std::move(handler)](const shell::WebViewRef& webview, shell::WebRequest request,
+                                                   shell::Responder respond) {
         const auto index = record_.begin(request.url, request.method);
         auto deliver = std::make_shared<shell::Responder>(std::move(respond));
         inner(webview, std::move(request), shell::Responder([this, index, deliver](shell::WebResponse response) {
@@ -140,7 +138,6 @@ class LocalSchemeBrowserTest : public BrowserTest {
                 (*deliver)(std::move(response));
               }));
       };
-      view_spec.schemes.push_back(std::move(registration));
       view_spec.init_scripts = std::move(init_scripts);
       view_spec.on_message = [this](const shell::WebViewRef&, const std::string& source, const std::string& text) {
         record_.add_message(source, text);

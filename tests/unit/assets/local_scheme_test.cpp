@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "assets/asset_key.hpp"
+#include "assets/local_scheme_installation.hpp"
 #include "assets/text_decoding.hpp"
 #include "assets/webview_origin.hpp"
 #include "tests/unit/assets/brotli_streams.hpp"
@@ -243,6 +244,29 @@ TEST(LocalSchemeHandler, AnswersOnceFromThePoolAndIgnoresAllButTheAddress) {
   EXPECT_EQ(answers[0].headers, expected.headers);
   EXPECT_EQ(answers[0].body, expected.body);
   EXPECT_EQ(answers[0].headers.at(1).value, "image/svg+xml");
+}
+
+TEST(LocalSchemeInstallation, AppendsTheSchemeAnsweringWithTheStartAddresssOrigin) {
+  RecordingLoop loop;
+  auto table = std::make_shared<const AssetTable>(embedded_asset_table());
+  nolva::shell::WebViewSpec spec;
+  spec.start_url = "https://app.quillmere.ai/dashboard/agents";
+  spec.schemes.push_back({"ipc", {}, {}});
+  ASSERT_TRUE(install_local_scheme(spec, loop, table));
+  ASSERT_EQ(spec.schemes.size(), 2u);
+  EXPECT_EQ(spec.schemes[1].name, "local");
+  std::vector<WebResponse> answers;
+  spec.schemes[1].handler({}, {"GET", "local://localhost/logo.svg", {}, {}},
+                          nolva::shell::Responder([&](WebResponse answer) { answers.push_back(std::move(answer)); }));
+  ASSERT_EQ(loop.spawned.size(), 1u);
+  loop.spawned[0]();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(nolva::shell::find_header(answers[0].headers, "Access-Control-Allow-Origin"), kOrigin);
+
+  nolva::shell::WebViewSpec unparsable;
+  unparsable.start_url = "http://";
+  EXPECT_FALSE(install_local_scheme(unparsable, loop, table));
+  EXPECT_TRUE(unparsable.schemes.empty());
 }
 
 }  // namespace
