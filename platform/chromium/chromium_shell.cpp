@@ -118,6 +118,8 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Wi
   launch.headless = options_.headless.value_or(!display_available());
   if (options_.user_data_dir) {
     launch.user_data_dir = *options_.user_data_dir;
+  } else if (view_spec.data_directory) {
+    launch.user_data_dir = *view_spec.data_directory;
   } else if (auto folder = default_user_data_dir(view_spec.app_identifier)) {
     launch.user_data_dir = *folder;
   }  // else Chromium's own default location, as the product does when the known folder is unknown
@@ -126,6 +128,7 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Wi
   launch.height = to_pixels(geometry.height);
   launch.no_sandbox = ::geteuid() == 0;
   launch.dark = view_spec.dark_theme;
+  launch.user_agent = view_spec.user_agent;
 
   auto arguments = launch_arguments(launch);
   arguments.insert(arguments.end(), options_.extra_arguments.begin(), options_.extra_arguments.end());

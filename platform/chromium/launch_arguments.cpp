@@ -22,6 +22,7 @@ std::vector<std::string> launch_arguments(const LaunchSettings& settings) {
       "--overscroll-history-navigation=0",
   };
   if (settings.user_data_dir) args.push_back("--user-data-dir=" + *settings.user_data_dir);
+  if (settings.user_agent) args.push_back("--user-agent=" + *settings.user_agent);
   if (settings.no_sandbox) args.emplace_back("--no-sandbox");
   if (settings.headless) {
     args.emplace_back("--headless");

@@ -17,6 +17,7 @@ struct LaunchSettings {
   int height = 860;
   bool no_sandbox = false;  // Chromium refuses to run its sandbox as root
   bool dark = true;
+  std::optional<std::string> user_agent;  // absent: the browser's own
 };
 
 // The browser's command line after the executable.

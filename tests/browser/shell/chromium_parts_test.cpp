@@ -106,13 +106,14 @@ TEST(LaunchArguments, HeadlessAndAppWindow) {
   settings.headless = true;
   settings.user_data_dir = "/data/ai.example.app";
   settings.no_sandbox = true;
+  settings.user_agent = "Agent/1 (test)";
   const auto headless = launch_arguments(settings);
   auto has = [](const std::vector<std::string>& args, std::string_view arg) {
     return std::find(args.begin(), args.end(), arg) != args.end();
   };
-  for (const char* arg :
-       {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking", "--disable-component-update",
-        "--disable-sync", "--disable-quic", "--headless", "--no-sandbox", "--user-data-dir=/data/ai.example.app"}) {
+  for (const char* arg : {"--remote-debugging-pipe", "--no-first-run", "--disable-background-networking",
+                          "--disable-component-update", "--disable-sync", "--disable-quic", "--headless",
+                          "--no-sandbox", "--user-data-dir=/data/ai.example.app", "--user-agent=Agent/1 (test)"}) {
     EXPECT_TRUE(has(headless, arg)) << arg;
   }
   EXPECT_FALSE(std::any_of(headless.begin(), headless.end(), [](const auto& a) { return a.starts_with("--app="); }));
@@ -120,6 +121,7 @@ TEST(LaunchArguments, HeadlessAndAppWindow) {
   settings.headless = false;
   settings.no_sandbox = false;
   settings.user_data_dir.reset();
+  settings.user_agent.reset();
   settings.window_title = "Nolva \xE2\x80\x94 Zarurer Erezade";
   const auto headed = launch_arguments(settings);
   EXPECT_FALSE(has(headed, "--headless"));
@@ -128,8 +130,9 @@ TEST(LaunchArguments, HeadlessAndAppWindow) {
   EXPECT_TRUE(has(headed, "--window-size=1240,860"));
   EXPECT_TRUE(
       has(headed, "--app=data:text/html;charset=utf-8,%3Ctitle%3ENolva%20%E2%80%94%20Zarurer%20Erezade%3C%2Ftitle%3E"));
-  EXPECT_FALSE(
-      std::any_of(headed.begin(), headed.end(), [](const auto& a) { return a.starts_with("--user-data-dir"); }));
+  EXPECT_FALSE(std::any_of(headed.begin(), headed.end(), [](const auto& a) {
+    return a.starts_with("--user-data-dir") || a.starts_with("--user-agent");
+  }));
 }
 
 TEST(UserDataDir, IsThePerUserDataFolderJoinedWithTheIdentifier) {
