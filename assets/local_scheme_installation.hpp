@@ -11,8 +11,8 @@
 
 namespace nolva::assets {
 
-// Appends the scheme to `view_spec.schemes`; the loop must outlive the web view. Fails, leaving the spec as it was,
-// only when the start address does not parse.
+// Appends the scheme to `view_spec.schemes`; the loop must outlive the web view. Fails, leaving it as it was, only
+// when the start address does not parse.
 Expected<void> install_local_scheme(shell::WebViewSpec& view_spec, shell::EventLoop& loop,
                                     std::shared_ptr<const AssetTable> assets);
 

@@ -15,6 +15,7 @@ struct BridgeScriptSettings {
   std::string os_name = "windows";   // decides the request scheme's address form in pages
   bool secure_local_scheme = false;  // "https" instead of "http" for the local schemes
   bool freeze_prototype = false;     // Object.freeze(Object.prototype) before the bridge is built
+  bool operator==(const BridgeScriptSettings&) const = default;
 };
 
 class BridgeScripts {

@@ -17,10 +17,7 @@ Expected<host::BridgeScripts> ApplicationBuilder::bridge_scripts_for(const confi
   host::BridgeScriptSettings wanted = script_settings_;
   wanted.secure_local_scheme = window.secure_local_scheme;
   wanted.freeze_prototype = settings.security.freeze_prototype;
-  if (wanted.secure_local_scheme == script_settings_.secure_local_scheme &&
-      wanted.freeze_prototype == script_settings_.freeze_prototype) {
-    return bridge_scripts_;
-  }
+  if (wanted == script_settings_) return bridge_scripts_;
   return host::BridgeScripts::render(wanted);
 }
 

@@ -18,7 +18,6 @@ class ApplicationBuilder {
   static Expected<ApplicationBuilder> create_default();
 
   [[nodiscard]] const host::BridgeKey& bridge_key() const noexcept { return bridge_key_; }
-  [[nodiscard]] const host::BridgeScripts& bridge_scripts() const noexcept { return bridge_scripts_; }
 
   // The page scripts for a window's web views as the settings record shapes them (its prototype freeze, the
   // window's secure local scheme): the ones rendered at creation where the record asks for nothing else, or

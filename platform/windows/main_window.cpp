@@ -57,7 +57,8 @@ std::string size_payload(LONG width, LONG height) {
   return "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
 }
 
-// The outer size for an inner size: the frame's size at the given DPI where the system can tell it.
+// The outer size for an inner size: the frame's size at the given DPI where the system can tell it (0: at the
+// system's own).
 RECT outer_rect(LONG width, LONG height, const FrameStyle& frame, UINT dpi) {
   RECT rect{0, 0, width, height};
   static auto* adjust_for_dpi =
@@ -104,8 +105,8 @@ Expected<std::shared_ptr<MainWindow>> MainWindow::create(const WindowRequest& re
   const HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   const double scale = scale_factor_for_dpi(monitor_dpi(monitor));
   const PixelSize inner = to_physical(request.width, request.height, scale);
-  RECT outer{0, 0, to_long(inner.width), to_long(inner.height)};
-  if (request.decorations) AdjustWindowRectEx(&outer, frame.style, FALSE, frame.extended);
+  const RECT outer = request.decorations ? outer_rect(to_long(inner.width), to_long(inner.height), frame, 0)
+                                         : RECT{0, 0, to_long(inner.width), to_long(inner.height)};
   const std::int64_t outer_width = std::int64_t{outer.right} - outer.left;
   const std::int64_t outer_height = std::int64_t{outer.bottom} - outer.top;
   LONG x = CW_USEDEFAULT;

@@ -249,14 +249,14 @@ TEST(LocalSchemeHandler, AnswersOnceFromThePoolAndIgnoresAllButTheAddress) {
 TEST(LocalSchemeInstallation, AppendsTheSchemeAnsweringWithTheStartAddresssOrigin) {
   RecordingLoop loop;
   auto table = std::make_shared<const AssetTable>(embedded_asset_table());
-  nolva::shell::WebViewSpec spec;
-  spec.start_url = "https://app.quillmere.ai/dashboard/agents";
-  spec.schemes.push_back({"ipc", {}, {}});
-  ASSERT_TRUE(install_local_scheme(spec, loop, table));
-  ASSERT_EQ(spec.schemes.size(), 2u);
-  EXPECT_EQ(spec.schemes[1].name, "local");
+  nolva::shell::WebViewSpec view;
+  view.start_url = "https://app.quillmere.ai/dashboard/agents";
+  view.schemes.push_back({"ipc", {}, {}});
+  ASSERT_TRUE(install_local_scheme(view, loop, table));
+  ASSERT_EQ(view.schemes.size(), 2u);
+  EXPECT_EQ(view.schemes[1].name, "local");
   std::vector<WebResponse> answers;
-  spec.schemes[1].handler({}, {"GET", "local://localhost/logo.svg", {}, {}},
+  view.schemes[1].handler({}, {"GET", "local://localhost/logo.svg", {}, {}},
                           nolva::shell::Responder([&](WebResponse answer) { answers.push_back(std::move(answer)); }));
   ASSERT_EQ(loop.spawned.size(), 1u);
   loop.spawned[0]();

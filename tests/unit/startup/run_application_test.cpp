@@ -64,10 +64,10 @@ TEST(RunApplication, TheWebViewFollowsTheSettingsRecord) {
     };
     ASSERT_TRUE(run_application(shell, std::move(*builder), build_context(steps)).has_value());
     ASSERT_EQ(shell.specs.size(), 1u);
-    const auto& spec = shell.specs.front();
-    EXPECT_EQ(spec.secure_local_scheme, modified);
+    const auto& view = shell.specs.front();
+    EXPECT_EQ(view.secure_local_scheme, modified);
     std::string scripts;
-    for (const auto& script : spec.init_scripts) scripts += script;
+    for (const auto& script : view.init_scripts) scripts += script;
     EXPECT_EQ(scripts.find("Object.freeze(Object.prototype)") != std::string::npos, modified);
     // The pages address the local schemes as the request filter expects them.
     EXPECT_EQ(scripts.find("JSON.parse('\"https\"')") != std::string::npos, modified);
