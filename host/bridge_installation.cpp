@@ -15,7 +15,7 @@ Expected<void> install_page_bridge(shell::WebViewSpec& view_spec, std::string_vi
   view_spec.schemes.push_back(
       {std::string(kRequestSchemeName),
        [bridge](const shell::WebViewRef& webview, shell::WebRequest request, shell::Responder respond) {
-         bridge->handle_scheme_request(webview, request, std::move(respond));
+         bridge->handle_scheme_request(webview, std::move(request), std::move(respond));
        },
        [bridge](const shell::WebRequest& head) { return bridge->admits_scheme_request(head); }});
   view_spec.on_event = [bridge](const std::string& name, const std::string& json_payload) {

@@ -1,18 +1,19 @@
 #include "host/json_reading.hpp"
 
+#include "host/json_document_builder.hpp"
+
 namespace nolva::host {
 
 Expected<nlohmann::json> parse_json(std::string_view text) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag; the rest names the position and the fault.
-    std::string_view message = e.what();
-    if (message.starts_with('[')) {
-      if (const auto close = message.find("] "); close != std::string_view::npos) message.remove_prefix(close + 2);
-    }
-    return fail(std::string(message));
+  nlohmann::json document;
+  JsonDocumentBuilder builder(document);
+  if (nlohmann::json::sax_parse(text, &builder)) return document;
+  // Drop the library's "[json.exception.parse_error.101] " tag; the rest names the position and the fault.
+  std::string_view message = builder.error();
+  if (message.starts_with('[')) {
+    if (const auto close = message.find("] "); close != std::string_view::npos) message.remove_prefix(close + 2);
   }
+  return fail(std::string(message));
 }
 
 Expected<nlohmann::json> read_json_body(const shell::Bytes& body) {

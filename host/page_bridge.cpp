@@ -33,14 +33,14 @@ bool PageBridge::admits_scheme_request(const shell::WebRequest& head) {
   return false;
 }
 
-void PageBridge::handle_scheme_request(const shell::WebViewRef& webview, const shell::WebRequest& request,
+void PageBridge::handle_scheme_request(const shell::WebViewRef& webview, shell::WebRequest request,
                                        shell::Responder respond) {
   if (request.method == "OPTIONS") return respond(preflight_answer());
   if (request.method != "POST") return respond(text_answer(405, "only POST and OPTIONS are allowed"));
   const auto view = webview.lock();
   if (!view) return respond(text_answer(500, "failed to acquire webview reference"));
 
-  auto outcome = read_scheme_request(request, key_matches_);
+  auto outcome = read_scheme_request(std::move(request), key_matches_);
   if (std::holds_alternative<WrongBridgeKey>(outcome)) return report_(kWrongKeyLine);
   if (auto* refusal = std::get_if<SchemeRefusal>(&outcome)) return respond(text_answer(500, refusal->text));
   respond(invoke_answer(answer(std::get<InvokeRequest>(outcome), *view)));

@@ -47,8 +47,7 @@ class PageBridge {
   // POST with a wrong key, which the shell then leaves unanswered.
   [[nodiscard]] bool admits_scheme_request(const shell::WebRequest& head);
   // The handler of the `ipc` scheme: answers through `respond`, or leaves a wrong-key request unanswered.
-  void handle_scheme_request(const shell::WebViewRef& webview, const shell::WebRequest& request,
-                             shell::Responder respond);
+  void handle_scheme_request(const shell::WebViewRef& webview, shell::WebRequest request, shell::Responder respond);
   // The web message handler: answers by evaluating script in the page.
   void handle_message(const shell::WebViewRef& webview, std::string_view source_url, std::string_view message);
 

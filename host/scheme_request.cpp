@@ -67,7 +67,7 @@ bool carries_wrong_key(const shell::Headers& headers, const KeyTest& key_matches
   return key && is_visible_ascii(*key) && !key_matches(*key);
 }
 
-SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const KeyTest& key_matches) {
+SchemeRequestOutcome read_scheme_request(shell::WebRequest request, const KeyTest& key_matches) {
   const auto key = shell::find_header(request.headers, kKeyHeader);
   const bool key_readable = key && is_visible_ascii(*key);
   if (key_readable && !key_matches(*key)) return WrongBridgeKey{};
@@ -95,9 +95,10 @@ SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const
   out.error = *error;
 
   if (*content_type == kOctetStream) {
-    out.body = request.body;
+    out.body = std::move(request.body);
   } else if (*content_type == kJson) {
     auto value = read_json_body(request.body);
+    shell::Bytes().swap(request.body);
     if (!value) return SchemeRefusal{value.error().message};
     out.body = std::move(value).value();
   } else {
@@ -105,8 +106,8 @@ SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const
   }
 
   out.headers.reserve(request.headers.size());
-  for (const auto& header : request.headers) {
-    if (!equal_ignoring_ascii_case(header.name, kKeyHeader)) out.headers.push_back(header);
+  for (auto& header : request.headers) {
+    if (!equal_ignoring_ascii_case(header.name, kKeyHeader)) out.headers.push_back(std::move(header));
   }
   return out;
 }

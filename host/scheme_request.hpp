@@ -33,6 +33,8 @@ using SchemeRequestOutcome = std::variant<InvokeRequest, SchemeRefusal, WrongBri
 [[nodiscard]] bool carries_wrong_key(const shell::Headers& headers, const KeyTest& key_matches);
 
 // Reads a POST request (the caller has dealt with other methods). Never throws.
-[[nodiscard]] SchemeRequestOutcome read_scheme_request(const shell::WebRequest& request, const KeyTest& key_matches);
+// Takes the request over so that its body becomes the request's body without a copy, and is let go as soon as
+// it has been parsed.
+[[nodiscard]] SchemeRequestOutcome read_scheme_request(shell::WebRequest request, const KeyTest& key_matches);
 
 }  // namespace nolva::host

@@ -41,31 +41,59 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 }
 
 bool base64_decode_append(std::string_view text, shell::Bytes& out) {
-  if (text.size() % 4 != 0) return false;
   const std::size_t start = out.size();
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int v[4];
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      if (c == '=' && last && k >= 2) {
-        v[k] = 0;
-        ++padding;
-        continue;
-      }
-      v[k] = kDecode[static_cast<unsigned char>(c)];
-      if (v[k] < 0 || padding > 0) {
-        out.resize(start);
-        return false;
-      }
+  Base64Decoder decoder;
+  if (decoder.feed(text, out) && decoder.finish()) return true;
+  out.resize(start);
+  return false;
+}
+
+bool Base64Decoder::feed(std::string_view piece, shell::Bytes& out) {
+  if (failed_) return false;
+  // Decoded into a local block first: one append per block instead of one per byte.
+  std::uint8_t block[3 * 4096];
+  std::size_t used = 0;
+  for (const char c : piece) {
+    if (ended_) {
+      failed_ = true;
+      break;
     }
-    const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-    out.push_back(static_cast<std::uint8_t>(n >> 16));
-    if (padding < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
-    if (padding < 1) out.push_back(static_cast<std::uint8_t>(n));
+    if (c == '=') {
+      if (count_ < 2) {  // padding only takes a group's last one or two places
+        failed_ = true;
+        break;
+      }
+      ++padding_;
+    } else {
+      const int value = kDecode[static_cast<unsigned char>(c)];
+      if (value < 0 || padding_ > 0) {
+        failed_ = true;
+        break;
+      }
+      group_ = (group_ << 6) | static_cast<std::uint32_t>(value);
+    }
+    if (++count_ < 4) continue;
+    const std::uint32_t n = group_ << (6 * padding_);
+    block[used++] = static_cast<std::uint8_t>(n >> 16);
+    if (padding_ < 2) block[used++] = static_cast<std::uint8_t>(n >> 8);
+    if (padding_ < 1) block[used++] = static_cast<std::uint8_t>(n);
+    ended_ = padding_ > 0;  // a padded group is the last
+    group_ = 0;
+    count_ = 0;
+    padding_ = 0;
+    if (used + 3 > sizeof block) {
+      out.insert(out.end(), block, block + used);
+      used = 0;
+    }
   }
-  return true;
+  out.insert(out.end(), block, block + used);
+  return !failed_;
+}
+
+bool Base64Decoder::finish() {
+  const bool whole = !failed_ && count_ == 0;
+  *this = Base64Decoder();
+  return whole;
 }
 
 }  // namespace nolva::chromium

@@ -64,8 +64,8 @@ BrowserSession::~BrowserSession() {
 void BrowserSession::begin() {
   connection_ = std::make_unique<DevToolsConnection>(
       loop_, process_.to_browser(), process_.from_browser(),
-      [this](const std::string& method, const Json& params, const std::string& session) {
-        on_event(method, params, session);
+      [this](const std::string& method, const Json& params, const std::string& session, MessageExtracts& extracts) {
+        on_event(method, params, session, extracts);
       },
       [this] { on_pipe_closed(); });
 
@@ -85,16 +85,17 @@ void BrowserSession::begin() {
   connection_->send("Target.setAutoAttach", auto_attach());
 }
 
-void BrowserSession::on_event(const std::string& method, const Json& params, const std::string& session) {
+void BrowserSession::on_event(const std::string& method, const Json& params, const std::string& session,
+                              MessageExtracts& extracts) {
   if (method == "Fetch.requestPaused") {
     const bool response_stage = params.contains("responseStatusCode") || params.contains("responseErrorReason");
     if (response_stage) {
       on_network_document(params);
     } else {
-      on_request_paused(params);
+      on_request_paused(params, std::move(extracts.request_body));
     }
   } else if (method == "Runtime.bindingCalled") {
-    on_binding_called(params, session);
+    on_binding_called(params, session, std::move(extracts.binding_payload));
   } else if (method == "Runtime.executionContextCreated") {
     const auto& context = params.value("context", Json::object());
     const auto aux = context.value("auxData", Json::object());
@@ -260,7 +261,7 @@ void BrowserSession::shut_down() {
   process_.kill_group();  // helpers still in the group
 }
 
-void BrowserSession::on_request_paused(const Json& params) {
+void BrowserSession::on_request_paused(const Json& params, shell::Bytes body) {
   const auto id = params.value("requestId", std::string());
   const auto& request = params.value("request", Json::object());
   const auto url = request.value("url", std::string());
@@ -275,7 +276,7 @@ void BrowserSession::on_request_paused(const Json& params) {
     web_request.url = shell::scheme_address(web_request.url, route->scheme, config_.view_spec.secure_local_scheme);
   // A screened-out request stays paused unanswered; Chromium frees it with its page.
   if (route->screen && !route->screen(web_request)) return;
-  read_request_body(request, web_request.body);
+  web_request.body = std::move(body);
   const bool document = params.value("resourceType", std::string()) == "Document";
   pending_requests_[id] = params.value("frameId", std::string());
   route->handler(webview_, std::move(web_request), make_responder(id, document));
@@ -328,15 +329,16 @@ void BrowserSession::fulfil(const std::string& request_id, const shell::WebRespo
                     });
 }
 
-void BrowserSession::on_binding_called(const Json& params, const std::string& session) {
+void BrowserSession::on_binding_called(const Json& params, const std::string& session, std::string payload) {
   if (params.value("name", std::string()) != kShellBinding) return;
-  const auto payload = params.value("payload", std::string());
   const auto parsed = parse_binding_payload(payload);
   switch (parsed.kind) {
     case BindingKind::message: {
       if (!config_.view_spec.on_message) return;
       const auto source = frames_.address_of(session, params.value("executionContextId", 0));
-      config_.view_spec.on_message(webview_, source.value_or(std::string()), std::string(parsed.text));
+      // The message is the payload after its one-letter kind; taken in place, a large one is never copied.
+      payload.erase(0, payload.size() - parsed.text.size());
+      config_.view_spec.on_message(webview_, source.value_or(std::string()), payload);
       return;
     }
     case BindingKind::focus:

@@ -71,14 +71,14 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
 
   BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview);
   void begin();
-  void on_event(const std::string& method, const Json& params, const std::string& session);
+  void on_event(const std::string& method, const Json& params, const std::string& session, MessageExtracts& extracts);
   void on_attached(const Json& params, const std::string& parent);
   void on_target_created(const Json& info);
   void on_detached(const std::string& session, const std::string& target);
   void configure_document(const std::string& session, bool main);
-  void on_request_paused(const Json& params);
+  void on_request_paused(const Json& params, shell::Bytes body);
   void on_network_document(const Json& params);
-  void on_binding_called(const Json& params, const std::string& session);
+  void on_binding_called(const Json& params, const std::string& session, std::string payload);
   void on_page_loaded(const std::string& session);
   void maybe_navigate();
   void main_gone();

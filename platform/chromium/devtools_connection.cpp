@@ -87,25 +87,19 @@ void DevToolsConnection::on_readable() {
       close();
       return;
     }
-    const auto scanned = incoming_.size();
-    incoming_.append(buffer, static_cast<std::size_t>(count));
-    std::size_t start = 0;
-    for (auto end = incoming_.find('\0', scanned); end != std::string::npos; end = incoming_.find('\0', start)) {
-      dispatch(std::string_view(incoming_).substr(start, end - start));
-      if (closed_) return;
-      start = end + 1;
-    }
-    incoming_.erase(0, start);
-    release_if_oversized(incoming_);
+    const bool going_on = reader_.feed(
+        std::string_view(buffer, static_cast<std::size_t>(count)),
+        [this](Json message, MessageExtracts extracts) { return dispatch(std::move(message), std::move(extracts)); });
+    if (!going_on) return;
   }
 }
 
-void DevToolsConnection::dispatch(std::string_view text) {
-  Json message = Json::parse(text, nullptr, false);
-  if (!message.is_object()) return;  // not ours to repair; the protocol never sends this
+bool DevToolsConnection::dispatch(Json message, MessageExtracts extracts) {
+  if (closed_) return false;
+  if (!message.is_object()) return true;  // not ours to repair; the protocol never sends this
   if (const auto id = message.find("id"); id != message.end() && id->is_number_unsigned()) {
     const auto entry = pending_.find(id->get<std::uint64_t>());
-    if (entry == pending_.end()) return;
+    if (entry == pending_.end()) return true;
     auto reply = std::move(entry->second);
     pending_.erase(entry);
     if (const auto error = message.find("error"); error != message.end()) {
@@ -113,15 +107,16 @@ void DevToolsConnection::dispatch(std::string_view text) {
     } else {
       reply(message.contains("result") ? std::move(message["result"]) : Json::object());
     }
-    return;
+    return !closed_;
   }
   const auto method = message.find("method");
-  if (method == message.end() || !method->is_string()) return;
+  if (method == message.end() || !method->is_string()) return true;
   static const Json kEmpty = Json::object();
   const auto params = message.find("params");
   const auto session = message.find("sessionId");
   on_event_(method->get<std::string>(), params != message.end() ? *params : kEmpty,
-            session != message.end() && session->is_string() ? session->get<std::string>() : std::string());
+            session != message.end() && session->is_string() ? session->get<std::string>() : std::string(), extracts);
+  return !closed_;
 }
 
 void DevToolsConnection::close() {

@@ -8,19 +8,19 @@
 #include <unordered_map>
 
 #include "platform/base/expected.hpp"
+#include "platform/chromium/devtools_message_reader.hpp"
 #include "platform/chromium/event_loop.hpp"
 
 namespace nolva::chromium {
-
-// Object members keep the order Chromium sent them in: request headers reach handlers in that order.
-using Json = nlohmann::ordered_json;
 
 // The DevTools protocol over the pipe: NUL-separated JSON messages, commands answered by id, events tagged with
 // the session they belong to. Lives on the loop thread; nothing here ever waits for a reply.
 class DevToolsConnection {
  public:
   using Reply = std::function<void(Expected<Json> result)>;
-  using EventSink = std::function<void(const std::string& method, const Json& params, const std::string& session)>;
+  // The extracts are the event's large strings (see DevToolsMessageReader), the sink's to take.
+  using EventSink = std::function<void(const std::string& method, const Json& params, const std::string& session,
+                                       MessageExtracts& extracts)>;
 
   DevToolsConnection(PollEventLoop& loop, int to_browser, int from_browser, EventSink on_event,
                      std::function<void()> on_closed);
@@ -40,7 +40,7 @@ class DevToolsConnection {
   void on_readable();
   void on_writable(short revents);
   void flush();
-  void dispatch(std::string_view text);
+  bool dispatch(Json message, MessageExtracts extracts);
   void close();
 
   PollEventLoop& loop_;
@@ -52,7 +52,7 @@ class DevToolsConnection {
   std::unordered_map<std::uint64_t, Reply> pending_;
   std::string outgoing_;
   std::size_t outgoing_offset_ = 0;
-  std::string incoming_;
+  DevToolsMessageReader reader_;
   bool closed_ = false;
 };
 

@@ -17,19 +17,6 @@ shell::WebRequest web_request_head_from(const Json& request) {
   return out;
 }
 
-void read_request_body(const Json& request, shell::Bytes& body) {
-  if (const auto entries = request.find("postDataEntries"); entries != request.end() && entries->is_array()) {
-    for (const auto& entry : *entries) {
-      const auto bytes = entry.find("bytes");
-      if (bytes == entry.end() || !bytes->is_string()) continue;  // a streamed body carries no bytes
-      if (!base64_decode_append(bytes->get_ref<const std::string&>(), body)) {
-        body.clear();  // unreadable data is no body rather than half of one
-        break;
-      }
-    }
-  }
-}
-
 namespace {
 Json header_list(const shell::Headers& headers) {
   Json list = Json::array();

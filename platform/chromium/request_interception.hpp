@@ -15,11 +15,10 @@ inline constexpr std::string_view kNoNewWindowsPolicy =
     "allow-presentation allow-same-origin allow-scripts allow-storage-access-by-user-activation "
     "allow-top-navigation allow-top-navigation-by-user-activation allow-top-navigation-to-custom-protocols";
 
-// The portable request from a paused request's "request" object in two steps, so a scheme can screen a request
-// before its body is read: method, address and headers in the order received; then the body bytes from
-// postDataEntries (a streamed body has none and yields an empty body).
+// The portable request's head from a paused request's "request" object: method, address and headers in the
+// order received, so a scheme can screen a request before its body is looked at. The body travels apart (see
+// MessageExtracts).
 [[nodiscard]] shell::WebRequest web_request_head_from(const Json& request);
-void read_request_body(const Json& request, shell::Bytes& body);
 
 // Fetch.fulfillRequest parameters; documents also get the new-window policy.
 [[nodiscard]] Json fulfil_parameters(std::string_view request_id, const shell::WebResponse& response, bool document);

@@ -170,9 +170,9 @@ TEST_F(AbuseBrowserTest, DeeplyNestedJsonIsReadWithoutExhaustingTheStack) {
   ::testing::internal::CaptureStderr();
   // A million levels of arrays as a request body with the key, and as a web message without it.
   const Json raw =
-      eval(raw_post("{ 'Content-Type': 'application/json', 'Host-Callback': '1', 'Host-Error': '2', " + key + " }",
-                    "'['.repeat(1000000) + ']'.repeat(1000000)"));
-  eval(
+      eval_long(raw_post("{ 'Content-Type': 'application/json', 'Host-Callback': '1', 'Host-Error': '2', " + key + " }",
+                         "'['.repeat(1000000) + ']'.repeat(1000000)"));
+  eval_long(
       "window.ipc.postMessage('{\"__HOST_INVOKE_KEY__\": \"wrong\", \"payload\": ' + '['.repeat(1000000) + "
       "']'.repeat(1000000) + '}'), true");
   // As deep as the page's own encoder goes, on both transports; then a million levels in a message with the key,

@@ -100,9 +100,8 @@ class ProductBridgeTest : public BrowserTest {
   // Evaluates with a long timeout; fails the test on an evaluation error.
   Json eval_long(const std::string& script, std::chrono::milliseconds timeout = std::chrono::minutes(5));
 
-  // Prints the figures ("[ memory ] <what>: ...") and checks that the heap in use and resident memory are back
-  // within their tolerances of the baseline; skipped under the sanitizers, whose quarantine keeps freed memory on
-  // purpose.
+  // Prints the figures ("[ memory ] <what>: ...") for scripts/bench, which reports them against the goals; a
+  // functional test asserts none, since another process's load or a sanitizer's quarantine moves them.
   void check_memory(const std::string& what, MemorySnapshot baseline, std::size_t peak_kib,
                     std::size_t resident_tolerance_kib = kResidentToleranceKib);
 

@@ -101,7 +101,7 @@ TEST(DevToolsConnection, FramesCommandsAndMatchesRepliesEventsAndSessions) {
   bool closed = false;
   DevToolsConnection connection(
       loop, browser.commands[1], browser.responses[0],
-      [&](const std::string& method, const Json& params, const std::string& session) {
+      [&](const std::string& method, const Json& params, const std::string& session, MessageExtracts&) {
         log.push_back("event " + method + " " + params.dump() + " [" + session + "]");
       },
       [&] {

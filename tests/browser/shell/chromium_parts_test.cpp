@@ -6,6 +6,7 @@
 
 #include "platform/chromium/base64.hpp"
 #include "platform/chromium/browser_process.hpp"
+#include "platform/chromium/devtools_message_reader.hpp"
 #include "platform/chromium/launch_arguments.hpp"
 #include "platform/chromium/request_interception.hpp"
 #include "platform/chromium/shell_script.hpp"
@@ -38,32 +39,121 @@ TEST(Base64, RoundTripsEveryLengthAndRejectsMalformedText) {
   }
 }
 
-TEST(PausedRequest, BecomesAPortableRequestWithOrderedHeadersAndBody) {
-  const auto request = Json::parse(R"({
-    "url": "http://ipc.localhost/cmd", "method": "POST",
-    "headers": {"Origin": "https://app.example", "Content-Type": "application/octet-stream", "Host-Callback": "7"},
-    "hasPostData": true,
-    "postDataEntries": [{"bytes": "AAH/"}, {"bytes": "Zm9v"}]
-  })");
-  auto converted = web_request_head_from(request);
-  EXPECT_TRUE(converted.body.empty());
-  read_request_body(request, converted.body);
-  EXPECT_EQ(converted.method, "POST");
-  EXPECT_EQ(converted.url, "http://ipc.localhost/cmd");
-  const shell::Headers expected{
-      {"Origin", "https://app.example"}, {"Content-Type", "application/octet-stream"}, {"Host-Callback", "7"}};
-  EXPECT_EQ(converted.headers, expected);
-  EXPECT_EQ(converted.body, (shell::Bytes{0, 1, 255, 'f', 'o', 'o'}));
+// Feeds the text to a reader in pieces of the given size; returns what reached the sink.
+std::vector<std::pair<Json, MessageExtracts>> read_messages(std::string_view text, std::size_t piece) {
+  DevToolsMessageReader reader;
+  std::vector<std::pair<Json, MessageExtracts>> out;
+  for (std::size_t at = 0; at < text.size(); at += piece) {
+    EXPECT_TRUE(reader.feed(text.substr(at, piece), [&](Json message, MessageExtracts extracts) {
+      out.emplace_back(std::move(message), std::move(extracts));
+      return true;
+    }));
+  }
+  return out;
+}
 
-  // A body streamed from a ReadableStream arrives without bytes; broken data counts as no body.
-  const auto body_of = [](const char* text) {
-    shell::Bytes body;
-    read_request_body(Json::parse(text), body);
-    return body;
+TEST(PausedRequest, ArrivesAsHeadAndDecodedBodyInWhateverPiecesThePipeGives) {
+  const std::string message = std::string(R"({"method":"Fetch.requestPaused","params":{"requestId":"r1",
+    "request": {"url": "http://ipc.localhost/cmd", "method": "POST",
+      "headers": {"Origin": "https://app.example", "Content-Type": "application/octet-stream", "Host-Callback": "7"},
+      "postData": "\u0000\u0001\ufffd \"quoted\" foo", "hasPostData": true,
+      "postDataEntries": [{"bytes": "AAH/"}, {"bytes": "Zm9v"}, {"bytes": "\/w=="}]},
+    "frameId": "F", "resourceType": "Fetch"},"sessionId":"S"})") +
+                              '\0';
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, message.size()}) {
+    SCOPED_TRACE(piece);
+    const auto messages = read_messages(message, piece);
+    ASSERT_EQ(messages.size(), 1u);
+    const auto& [json, extracts] = messages[0];
+    EXPECT_EQ(json["sessionId"], "S");
+    EXPECT_EQ(json["params"]["frameId"], "F");
+    const auto& request = json["params"]["request"];
+    EXPECT_EQ(request["postData"], "") << "the body's text copy is not kept";
+    EXPECT_EQ(request["postDataEntries"], Json::parse(R"([{"bytes":""},{"bytes":""},{"bytes":""}])"));
+    EXPECT_EQ(extracts.request_body, (shell::Bytes{0, 1, 255, 'f', 'o', 'o', 255}));
+    EXPECT_TRUE(extracts.binding_payload.empty());
+    const auto head = web_request_head_from(request);
+    EXPECT_EQ(head.method, "POST");
+    EXPECT_EQ(head.url, "http://ipc.localhost/cmd");
+    const shell::Headers expected{
+        {"Origin", "https://app.example"}, {"Content-Type", "application/octet-stream"}, {"Host-Callback", "7"}};
+    EXPECT_EQ(head.headers, expected);
+    EXPECT_TRUE(head.body.empty());
+  }
+
+  // A body streamed from a ReadableStream arrives without bytes; broken data counts as no body; the same member
+  // names elsewhere in a message are kept as they are.
+  const auto body_of = [](std::string entries) {
+    const auto messages = read_messages(
+        R"({"method":"Fetch.requestPaused","params":{"request":{"postDataEntries":)" + entries + "}}}" + '\0', 5);
+    return messages.size() == 1 ? messages[0].second.request_body : shell::Bytes{9, 9, 9};
   };
-  EXPECT_TRUE(body_of(R"({"method":"POST","url":"x","hasPostData":true,"postDataEntries":[{}]})").empty());
-  EXPECT_TRUE(body_of(R"({"method":"POST","url":"x","postDataEntries":[{"bytes":"Zm9v"},{"bytes":"**"}]})").empty());
+  EXPECT_TRUE(body_of(R"([{}])").empty());
+  EXPECT_TRUE(body_of(R"([{"bytes":"Zm9v"},{"bytes":"**"}])").empty());
+  EXPECT_TRUE(body_of(R"([{"bytes":"Zg="}])").empty());
+  EXPECT_TRUE(body_of(R"([{"bytes":"Zm\\9v"}])").empty());
+  const auto elsewhere = read_messages(
+      std::string(
+          R"({"id":4,"result":{"postData":"kept","payload":"kept","request":{"postDataEntries":[{"bytes":"kept"}]}}})") +
+          '\0',
+      2);
+  ASSERT_EQ(elsewhere.size(), 1u);
+  EXPECT_EQ(elsewhere[0].first["result"]["postData"], "kept");
+  EXPECT_EQ(elsewhere[0].first["result"]["payload"], "kept");
+  EXPECT_EQ(elsewhere[0].first["result"]["request"]["postDataEntries"][0]["bytes"], "kept");
+  EXPECT_TRUE(elsewhere[0].second.request_body.empty());
   EXPECT_TRUE(web_request_head_from(Json::parse(R"({"method":"GET"})")).url.empty());
+}
+
+TEST(BindingCall, PayloadIsUnescapedExactlyAndBrokenMessagesAreDroppedAlone) {
+  // The protocol's escapes, written by an independent encoder (ASCII only, so every non-ASCII character and
+  // every surrogate pair travels as \u escapes).
+  const std::string payloads[] = {"m{\"cmd\":\"x\"}", "m\"\\/\b\f\n\r\t\x01\x1f",
+                                  "m\u00e9\u2028\u2029 \xf0\x9f\x98\x80 \xe4\xb8\xad", "f", ""};
+  for (const auto& payload : payloads) {
+    SCOPED_TRACE(payload);
+    const Json call = {{"method", "Runtime.bindingCalled"},
+                       {"params", {{"name", "b"}, {"payload", payload}, {"executionContextId", 3}}}};
+    const std::string text = call.dump(-1, ' ', true) + '\0';
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, text.size()}) {
+      const auto messages = read_messages(text, piece);
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].second.binding_payload, payload);
+      EXPECT_EQ(messages[0].first["params"]["payload"], "");
+      EXPECT_EQ(messages[0].first["params"]["executionContextId"], 3);
+    }
+  }
+  // Lone or reversed surrogates, an unknown escape, bad hex, a message cut off by its end, text that is no
+  // JSON: each message is dropped, and the next one still arrives.
+  const std::string after = std::string(R"({"method":"Page.loadEventFired","params":{}})") + '\0';
+  for (const std::string broken : {R"({"params":{"payload":"m\ud800"}})", R"({"params":{"payload":"m\ud800x"}})",
+                                   R"({"params":{"payload":"m\udc00\ud800"}})", R"({"params":{"payload":"m\q"}})",
+                                   R"({"params":{"payload":"m\u12g4"}})", R"({"params":{"payload":"m)",
+                                   R"({"params":{"x":"y)", "not json", "}", R"({"a":1}})"}) {
+    SCOPED_TRACE(broken);
+    const auto messages = read_messages(broken + '\0' + after, 3);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first["method"], "Page.loadEventFired");
+    EXPECT_TRUE(messages[0].second.binding_payload.empty());
+  }
+}
+
+TEST(Base64Decoder, DecodesTextThatArrivesInPieces) {
+  shell::Bytes all(1000);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t length : {std::size_t{998}, std::size_t{999}, std::size_t{1000}}) {
+    const shell::Bytes plain(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::string text = base64_encode(plain);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{4096}}) {
+      Base64Decoder decoder;
+      shell::Bytes out;
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        ASSERT_TRUE(decoder.feed(std::string_view(text).substr(at, piece), out));
+      }
+      EXPECT_TRUE(decoder.finish());
+      EXPECT_EQ(out, plain) << length << " in pieces of " << piece;
+    }
+  }
 }
 
 TEST(Fulfilment, CarriesStatusHeadersInOrderAndBodyAndGivesDocumentsThePolicy) {
