@@ -8,20 +8,24 @@
 #include <string>
 #include <vector>
 
+#include "host/large_json_strings.hpp"
+
 namespace nolva::host {
 
 class JsonDocumentBuilder {
  public:
   using json = nlohmann::json;
 
-  explicit JsonDocumentBuilder(json& root) : root_(root) {}
+  // `large`: strings taken out of the text beforehand, put back in their places (the reader saw them empty).
+  explicit JsonDocumentBuilder(json& root, std::vector<LargeJsonString>* large = nullptr)
+      : root_(root), large_(large) {}
 
   bool null() { return place(nullptr); }
   bool boolean(bool value) { return place(value); }
   bool number_integer(json::number_integer_t value) { return place(value); }
   bool number_unsigned(json::number_unsigned_t value) { return place(value); }
   bool number_float(json::number_float_t value, const json::string_t&) { return place(value); }
-  bool string(json::string_t& value) { return place(std::move(value)); }
+  bool string(json::string_t& value) { return place(std::move(restore(value))); }
   bool binary(json::binary_t& value) { return place(json::binary(std::move(value))); }
 
   bool start_object(std::size_t) {
@@ -30,7 +34,7 @@ class JsonDocumentBuilder {
   }
   bool key(json::string_t& name) {
     // A repeated name keeps the last value, as the library's own builder does.
-    member_ = &(*open_.back())[std::move(name)];
+    member_ = &(*open_.back())[std::move(restore(name))];
     return true;
   }
   bool end_object() {
@@ -60,6 +64,12 @@ class JsonDocumentBuilder {
     return true;
   }
 
+  json::string_t& restore(json::string_t& read) {
+    const std::size_t ordinal = strings_++;
+    if (large_ == nullptr || next_large_ >= large_->size() || (*large_)[next_large_].ordinal != ordinal) return read;
+    return (*large_)[next_large_++].value;
+  }
+
   // Containers stay put while they are open: only the innermost open one ever grows.
   json* insert(json&& value) {
     if (open_.empty()) {
@@ -76,6 +86,9 @@ class JsonDocumentBuilder {
   }
 
   json& root_;
+  std::vector<LargeJsonString>* large_;
+  std::size_t strings_ = 0;  // string tokens read so far, member names included
+  std::size_t next_large_ = 0;
   std::vector<json*> open_;
   json* member_ = nullptr;
   std::string error_;

@@ -5,6 +5,15 @@
 namespace nolva::host {
 
 Expected<nlohmann::json> parse_json(std::string_view text) {
+  if (auto large = take_large_json_strings(text); !large.empty()) {
+    nlohmann::json document;
+    JsonDocumentBuilder builder(document, &large);
+    if (nlohmann::json::sax_parse(TextWithoutLargeStrings(text, 0, &large),
+                                  TextWithoutLargeStrings(text, text.size(), nullptr), &builder)) {
+      return document;
+    }
+    // The reader's message names positions in the whole text: read it whole for that.
+  }
   nlohmann::json document;
   JsonDocumentBuilder builder(document);
   if (nlohmann::json::sax_parse(text, &builder)) return document;

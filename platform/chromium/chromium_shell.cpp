@@ -1,5 +1,6 @@
 #include "platform/chromium/chromium_shell.hpp"
 
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -51,7 +52,13 @@ void ChromiumWindow::destroy() {
   });
 }
 
-ChromiumShell::ChromiumShell(ChromiumOptions options) : options_(std::move(options)) {}
+ChromiumShell::ChromiumShell(ChromiumOptions options) : options_(std::move(options)) {
+#ifdef __GLIBC__
+  // A page's large request passes through buffers of many MiB. With a fixed threshold they always come from, and
+  // go back to, the system; the allocator's own would rise after the first one and keep the next ones resident.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 ChromiumShell::~ChromiumShell() {
   session_.reset();  // kills the browser's process group if it is still there

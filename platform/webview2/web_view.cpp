@@ -51,6 +51,12 @@ abi::Color background_color(const config::Rgba& color) {
 
 std::vector<std::uint8_t> read_all(IStream* stream) {
   std::vector<std::uint8_t> bytes;
+  // Sized once from the stream's own length where it tells it, so a large body is never copied while it grows.
+  STATSTG stat{};
+  constexpr ULONGLONG kMostReserved = ULONGLONG{1} << 31;
+  if (SUCCEEDED(stream->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= kMostReserved) {
+    bytes.reserve(static_cast<std::size_t>(stat.cbSize.QuadPart));
+  }
   std::uint8_t chunk[16384];
   while (true) {
     ULONG read = 0;
