@@ -70,10 +70,11 @@ void BrowserSession::begin() {
       [this] { on_pipe_closed(); });
 
   Json patterns = Json::array();
+  // The shell's own addresses are answered here; documents pass by before they are requested, so that one for a
+  // refused new page is never sent. Everything from the network reaches the page as Chromium delivers it.
   for (const auto& route : routes_)
     patterns.push_back({{"urlPattern", route.prefix + "*"}, {"requestStage", "Request"}});
-  // Documents from the network pass by once more at the response stage to receive the new-window policy.
-  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
+  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
 
   // Browser-level interception covers every frame and worker, cross-site iframes included.
   connection_->send("Fetch.enable", {{"patterns", std::move(patterns)}}, {}, [this](Expected<Json>) {
@@ -88,12 +89,7 @@ void BrowserSession::begin() {
 void BrowserSession::on_event(const std::string& method, const Json& params, const std::string& session,
                               MessageExtracts& extracts) {
   if (method == "Fetch.requestPaused") {
-    const bool response_stage = params.contains("responseStatusCode") || params.contains("responseErrorReason");
-    if (response_stage) {
-      on_network_document(params);
-    } else {
-      on_request_paused(params, std::move(extracts.request_body));
-    }
+    on_request_paused(params, std::move(extracts.request_body));
   } else if (method == "Runtime.bindingCalled") {
     on_binding_called(params, session, std::move(extracts.binding_payload));
   } else if (method == "Runtime.executionContextCreated") {
@@ -128,7 +124,9 @@ void BrowserSession::on_event(const std::string& method, const Json& params, con
   } else if (method == "Target.targetCreated") {
     on_target_created(params.value("targetInfo", Json::object()));
   } else if (method == "Target.targetDestroyed" || method == "Target.targetCrashed") {
-    if (!main_target_.empty() && params.value("targetId", std::string()) == main_target_) main_gone();
+    const auto target = params.value("targetId", std::string());
+    if (method == "Target.targetDestroyed") refused_pages_.erase(target);
+    if (!main_target_.empty() && target == main_target_) main_gone();
   }
 }
 
@@ -147,8 +145,11 @@ void BrowserSession::on_attached(const Json& params, const std::string& parent) 
       configure_document(session, true);
       return;
     }
-    // Any other page is a new window or tab: none may open. Documents carry a sandbox without popups; this
-    // catches the ways around it (the browser's own "open in new tab", a service-worker-served document).
+    // Any other page is a new window or tab (window.open, a link or form with a new-window target, the
+    // browser's own "open in new tab"): none may open. It was created paused, before its first navigation; its
+    // documents are refused before they are requested, and it is closed. It must run to close: a popup shares
+    // its opener's renderer, which waits while it is paused.
+    refused_pages_.insert(target);
     if (waiting) connection_->send("Runtime.runIfWaitingForDebugger", Json::object(), session);
     connection_->send("Target.closeTarget", {{"targetId", target}});
     return;
@@ -268,7 +269,12 @@ void BrowserSession::on_request_paused(const Json& params, shell::Bytes body) {
   const auto route = std::find_if(routes_.begin(), routes_.end(),
                                   [&](const Route& candidate) { return url.starts_with(candidate.prefix); });
   if (route == routes_.end()) {
-    connection_->send("Fetch.continueRequest", {{"requestId", id}});
+    // A refused page's top frame has the page's own id.
+    if (refused_pages_.contains(params.value("frameId", std::string()))) {
+      connection_->send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "BlockedByClient"}});
+    } else {
+      connection_->send("Fetch.continueRequest", {{"requestId", id}});
+    }
     return;
   }
   auto web_request = web_request_head_from(request);
@@ -277,49 +283,23 @@ void BrowserSession::on_request_paused(const Json& params, shell::Bytes body) {
   // A screened-out request stays paused unanswered; Chromium frees it with its page.
   if (route->screen && !route->screen(web_request)) return;
   web_request.body = std::move(body);
-  const bool document = params.value("resourceType", std::string()) == "Document";
   pending_requests_[id] = params.value("frameId", std::string());
-  route->handler(webview_, std::move(web_request), make_responder(id, document));
+  route->handler(webview_, std::move(web_request), make_responder(id));
 }
 
-// A policy added by Fetch.continueResponse is not applied to the document, so a network document is delivered
-// again, whole, with the policy among its headers. Anything that cannot be (a redirect, a failure, a body
-// Chromium will not hand out) continues as it came.
-void BrowserSession::on_network_document(const Json& params) {
-  const auto id = params.value("requestId", std::string());
-  const int status = params.value("responseStatusCode", 0);
-  if (status < 200 || (status >= 300 && status < 400)) {
-    connection_->send("Fetch.continueRequest", {{"requestId", id}});
-    return;
-  }
-  connection_->send("Fetch.getResponseBody", {{"requestId", id}}, {},
-                    [this, id, status, headers = params.value("responseHeaders", Json::array())](Expected<Json> body) {
-                      if (!body) {
-                        connection_->send("Fetch.continueRequest", {{"requestId", id}});
-                        return;
-                      }
-                      connection_->send(
-                          "Fetch.fulfillRequest", network_document_parameters(id, status, headers, *body), {},
-                          [this, id](Expected<Json> reply) {
-                            if (!reply)
-                              connection_->send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "Failed"}});
-                          });
-                    });
-}
-
-shell::Responder BrowserSession::make_responder(const std::string& request_id, bool document) {
+shell::Responder BrowserSession::make_responder(const std::string& request_id) {
   auto ticket = std::make_shared<RequestTicket>(loop_.queue(), weak_from_this(), request_id);
-  return shell::Responder([ticket = std::move(ticket), document](shell::WebResponse response) {
-    ticket->queue->post([session = ticket->session, id = ticket->request_id, document, response = std::move(response)] {
-      if (auto alive = session.lock()) alive->fulfil(id, response, document);
+  return shell::Responder([ticket = std::move(ticket)](shell::WebResponse response) {
+    ticket->queue->post([session = ticket->session, id = ticket->request_id, response = std::move(response)] {
+      if (auto alive = session.lock()) alive->fulfil(id, response);
     });
   });
 }
 
-void BrowserSession::fulfil(const std::string& request_id, const shell::WebResponse& response, bool document) {
+void BrowserSession::fulfil(const std::string& request_id, const shell::WebResponse& response) {
   // Exactly once, and never for a request whose page has gone.
   if (pending_requests_.erase(request_id) == 0 || !connection_) return;
-  connection_->send("Fetch.fulfillRequest", fulfil_parameters(request_id, response, document), {},
+  connection_->send("Fetch.fulfillRequest", fulfil_parameters(request_id, response), {},
                     [this, request_id](Expected<Json> reply) {
                       // An answer Chromium refuses (a status or header it cannot send) must not leave the
                       // request hanging.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/chromium/browser_process.hpp"
@@ -54,7 +55,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
 
   [[nodiscard]] pid_t browser_pid() const noexcept { return process_.pid(); }
 
-  void fulfil(const std::string& request_id, const shell::WebResponse& response, bool document);
+  void fulfil(const std::string& request_id, const shell::WebResponse& response);
   void forget_request(const std::string& request_id) { pending_requests_.erase(request_id); }
 
  private:
@@ -77,7 +78,6 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void on_detached(const std::string& session, const std::string& target);
   void configure_document(const std::string& session, bool main);
   void on_request_paused(const Json& params, shell::Bytes body);
-  void on_network_document(const Json& params);
   void on_binding_called(const Json& params, const std::string& session, std::string payload);
   void on_page_loaded(const std::string& session);
   void maybe_navigate();
@@ -86,7 +86,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void fit_window_to_content();
   void poll_window_bounds();
   void emit(const std::string& name, const Json& payload);
-  shell::Responder make_responder(const std::string& request_id, bool document);
+  shell::Responder make_responder(const std::string& request_id);
 
   PollEventLoop& loop_;
   BrowserProcess process_;
@@ -97,6 +97,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   FrameDirectory frames_;
   std::unordered_map<std::string, DocumentSession> documents_;
   std::unordered_map<std::string, std::string> pending_requests_;  // request id -> frame id
+  std::unordered_set<std::string> refused_pages_;                  // new pages being closed, by target id
 
   std::string main_target_;
   std::string main_session_;

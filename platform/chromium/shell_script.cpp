@@ -38,13 +38,27 @@ std::string shell_script(const ShellScriptOptions& options) {
     globalThis.addEventListener('blur', (event) => { if (event.target === globalThis) send('b'); });
   }
 )JS";
+  if (options.block_zoom || options.block_devtools_keys) {
+    // Chromium has no switch for its zoom and developer keys: it acts on them unless a listener cancels them.
+    // The page's own listeners see them uncancelled; the cancel comes after the last of them, at whichever node
+    // propagation ends (only a page that stops propagation immediately, or inside a closed shadow tree, lets the
+    // browser act).
+    script += R"JS(  const cancelLast = (event) => {
+    for (const node of event.composedPath()) {
+      node.addEventListener(event.type, (later) => {
+        if (later === event && (node === globalThis || later.cancelBubble)) later.preventDefault();
+      }, {once: true, passive: false});
+    }
+  };
+)JS";
+  }
   if (options.block_zoom) {
-    // Chromium has no switch for its zoom keys; pages see the keys first and may cancel them.
     script += R"JS(  const zoomKeys = new Set(['+', '=', '-', '_', '0', 'Add', 'Subtract']);
   globalThis.addEventListener('keydown', (event) => {
-    if ((event.ctrlKey || event.metaKey) && !event.altKey && zoomKeys.has(event.key)) event.preventDefault();
+    if ((event.ctrlKey || event.metaKey) && !event.altKey && zoomKeys.has(event.key)) cancelLast(event);
   }, true);
-  globalThis.addEventListener('wheel', (event) => { if (event.ctrlKey) event.preventDefault(); },
+  // Not passive, so that a wheel event can still be cancelled once it is dispatched.
+  globalThis.addEventListener('wheel', (event) => { if (event.ctrlKey) cancelLast(event); },
                               {capture: true, passive: false});
 )JS";
   }
@@ -52,7 +66,7 @@ std::string shell_script(const ShellScriptOptions& options) {
     script += R"JS(  globalThis.addEventListener('keydown', (event) => {
     const key = event.key.length === 1 ? event.key.toUpperCase() : event.key;
     const inspector = event.ctrlKey && event.shiftKey && (key === 'I' || key === 'J' || key === 'C');
-    if (key === 'F12' || inspector || (event.ctrlKey && !event.shiftKey && key === 'U')) event.preventDefault();
+    if (key === 'F12' || inspector || (event.ctrlKey && !event.shiftKey && key === 'U')) cancelLast(event);
   }, true);
 )JS";
   }

@@ -156,39 +156,11 @@ TEST(Base64Decoder, DecodesTextThatArrivesInPieces) {
   }
 }
 
-TEST(Fulfilment, CarriesStatusHeadersInOrderAndBodyAndGivesDocumentsThePolicy) {
+TEST(Fulfilment, CarriesStatusHeadersInOrderAndBodyAndNothingElse) {
   const shell::WebResponse response{201, {{"B", "2"}, {"A", "1"}}, bytes("hi")};
-  const auto plain = fulfil_parameters("r1", response, false);
-  EXPECT_EQ(plain["requestId"], "r1");
-  EXPECT_EQ(plain["responseCode"], 201);
-  EXPECT_EQ(plain["body"], "aGk=");
-  ASSERT_EQ(plain["responseHeaders"].size(), 2u);
-  EXPECT_EQ(plain["responseHeaders"][0]["name"], "B");
-  EXPECT_EQ(plain["responseHeaders"][1]["value"], "1");
-
-  const auto document = fulfil_parameters("r2", response, true);
-  ASSERT_EQ(document["responseHeaders"].size(), 3u);
-  EXPECT_EQ(document["responseHeaders"][2]["name"], "Content-Security-Policy");
-  const std::string policy = document["responseHeaders"][2]["value"];
-  EXPECT_TRUE(policy.starts_with("sandbox "));
-  EXPECT_EQ(policy.find("allow-popups"), std::string::npos);
-  for (const char* needed : {"allow-scripts", "allow-same-origin", "allow-forms", "allow-downloads", "allow-modals"}) {
-    EXPECT_NE(policy.find(needed), std::string::npos) << needed;
-  }
-
-  // Delivered again whole: the body arrives decoded, so wire encoding and length go.
-  const auto again = network_document_parameters(
-      "r4", 404, Json::parse(R"([{"name":"Content-Encoding","value":"gzip"},{"name":"Set-Cookie","value":"a=b"},
-                      {"name":"content-length","value":"9"},{"name":"Transfer-Encoding","value":"chunked"}])"),
-      Json::parse(R"({"body":"hi","base64Encoded":false})"));
-  EXPECT_EQ(again["responseCode"], 404);
-  EXPECT_EQ(again["body"], "aGk=");
-  const Json kept = {{{"name", "Set-Cookie"}, {"value", "a=b"}},
-                     {{"name", "Content-Security-Policy"}, {"value", kNoNewWindowsPolicy}}};
-  EXPECT_EQ(again["responseHeaders"], kept);
-  const auto binary =
-      network_document_parameters("r5", 200, Json::array(), Json::parse(R"({"body":"AAE=","base64Encoded":true})"));
-  EXPECT_EQ(binary["body"], "AAE=");
+  const auto plain = fulfil_parameters("r1", response);
+  EXPECT_EQ(plain, Json::parse(R"({"requestId":"r1","responseCode":201,
+      "responseHeaders":[{"name":"B","value":"2"},{"name":"A","value":"1"}],"body":"aGk="})"));
 }
 
 TEST(LaunchArguments, HeadlessAndAppWindow) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,12 @@ std::string visible_window(const std::string& title) {
   return {};
 }
 
+// Visible top-level windows with a title, the dashboard's among them.
+std::size_t visible_windows() {
+  const auto found = output_of("xdotool search --onlyvisible --name '.' 2>/dev/null");
+  return static_cast<std::size_t>(std::count(found.begin(), found.end(), '\n'));
+}
+
 bool have_display() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';
@@ -62,11 +69,11 @@ struct PopupWay {
 };
 const PopupWay kPopupWays[] = {
     {"window.open", "/popup-open",
-     R"html(<button style="position:fixed;inset:0" onclick="window.opened = String(window.open('/popup-open'))">
+     R"html(<button style="position:fixed;inset:0" onclick="window.opened = window.open('/popup-open')">
        open</button>)html"},
     {"window.open as a named popup", "/popup-named",
      R"html(<button style="position:fixed;inset:0"
-       onclick="window.opened = String(window.open('/popup-named', 'other', 'popup,width=300'))">open</button>)html"},
+       onclick="window.opened = window.open('/popup-named', 'other', 'popup,width=300')">open</button>)html"},
     {"link with target _blank", "/popup-link",
      R"html(<a href="/popup-link" target="_blank" style="position:fixed;inset:0;display:block">link</a>)html"},
     {"form with target _blank", "/popup-form",
@@ -113,14 +120,19 @@ TEST(HeadedPagePolicy, NoNewWindowOpensForADashboardFromTheNetwork) {
     }))");
     ASSERT_TRUE(installed) << installed.error().message;
     ASSERT_NO_FATAL_FAILURE(click_page("d"));
-    const auto after = harness.evaluate(R"(new Promise((resolve) => setTimeout(
-        () => resolve([window.clicks, window.opened, location.href]), 1000)))");
+    // window.open gives no window or one that closes without loading; nothing else may have opened meanwhile.
+    const auto after = harness.evaluate(R"(new Promise((resolve) => setTimeout(() => resolve([window.clicks,
+        typeof window.opened === 'string' ? window.opened : window.opened === null ? 'null' :
+            window.opened.closed ? 'closed' : 'open', location.href]), 1000)))");
     ASSERT_TRUE(after) << after.error().message;
     EXPECT_EQ((*after)[0], 1) << "the click did not reach the page";
     if (std::string(way.name).starts_with("window.open")) {
-      EXPECT_EQ((*after)[1], "null");
+      EXPECT_TRUE((*after)[1] == "null" || (*after)[1] == "closed") << (*after)[1];
+    } else {
+      EXPECT_EQ((*after)[1], "not called");
     }
     EXPECT_EQ((*after)[2], harness.start_url());
+    EXPECT_EQ(visible_windows(), 1u) << "a window for the new page appeared";
     for (const auto& line : server.lines()) EXPECT_EQ(line.find(way.path), std::string::npos) << line;
   }
 
@@ -211,6 +223,92 @@ TEST(HeadedPagePolicy, AFileDroppedFromAnotherProgramNeverReachesThePage) {
   EXPECT_EQ(*inside, Json::array({"zone"}));
   harness.stop();
   std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace nolva::browser_test
+
+namespace nolva::browser_test {
+namespace {
+
+// Every listener of the page records each keydown it hears (modifier keys aside) and whether it arrived
+// cancelled; the body stops the propagation of every other key, so the cancel must also come where propagation
+// ends early.
+const char* const kKeyPage = R"(<!doctype html><html><head><title>keys</title></head><body>
+<input id="field" autofocus style="position:fixed;inset:0">
+<script>
+  window.heard = [];
+  let count = 0;
+  const modifier = (event) => ['Control', 'Shift', 'Alt', 'Meta'].includes(event.key);
+  const note = (where) => (event) => {
+    if (!modifier(event)) heard.push(where + ' ' + event.key + ' ' + event.defaultPrevented);
+  };
+  document.addEventListener('keydown', note('capture'), true);
+  document.getElementById('field').addEventListener('keydown', note('target'));
+  document.body.addEventListener('keydown', (event) => {
+    if (!modifier(event) && ++count % 2 === 0) event.stopPropagation();
+  });
+  window.addEventListener('keydown', note('bubble'));
+</script></body></html>)";
+
+TEST(HeadedPagePolicy, BrowserKeysReachThePageUncancelledAndStillDoNothing) {
+  if (!have_display()) GTEST_SKIP() << "no display; run under xvfb-run -a";
+  BrowserHarness harness;
+  HarnessOptions options;
+  options.headless = false;
+  options.site = serve_page(kKeyPage);
+  options.browser_arguments = {"--remote-debugging-port=0"};
+  const auto started = harness.start(std::move(options));
+  ASSERT_TRUE(started) << started.error().message;
+  const std::string window = visible_window("keys");
+  ASSERT_FALSE(window.empty()) << "no window titled keys";
+  const auto before = harness.evaluate("[devicePixelRatio, innerWidth, document.activeElement.id]");
+  ASSERT_TRUE(before) << before.error().message;
+  ASSERT_EQ((*before)[2], "field");
+
+  const std::vector<std::string> keys = {"ctrl+u",       "ctrl+plus",    "ctrl+minus",   "ctrl+0",    "F12",
+                                         "ctrl+shift+i", "ctrl+shift+j", "ctrl+shift+c", "ctrl+plus", "ctrl+u"};
+  std::string command = "xdotool windowfocus --sync " + window + " key --delay 150";
+  for (const auto& key : keys) command += " " + key;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto heard = harness.evaluate(R"(new Promise((resolve) => {
+    const poll = () => heard.filter((h) => h.startsWith('target')).length >= 10 ? resolve(heard)
+                                                                                  : setTimeout(poll, 50);
+    poll() }))");
+  ASSERT_TRUE(heard) << heard.error().message;
+  // Ten keys at capture and target; the five whose propagation the body let through also at the window.
+  std::size_t capture = 0, target = 0, bubble = 0;
+  for (const auto& line : *heard) {
+    const std::string text = line.get<std::string>();
+    EXPECT_TRUE(text.ends_with(" false")) << text << " arrived cancelled";
+    capture += text.starts_with("capture ");
+    target += text.starts_with("target ");
+    bubble += text.starts_with("bubble ");
+  }
+  EXPECT_EQ(capture, 10u);
+  EXPECT_EQ(target, 10u);
+  EXPECT_EQ(bubble, 5u);
+
+  // The browser did none of it: no zoom, no developer tools, no source view, whichever way propagation ended.
+  const auto after = harness.evaluate("new Promise(r => setTimeout(() => r([devicePixelRatio, innerWidth]), 1000))");
+  ASSERT_TRUE(after) << after.error().message;
+  EXPECT_EQ((*after)[0], (*before)[0]);
+  EXPECT_EQ((*after)[1], (*before)[1]);
+  EXPECT_EQ(visible_windows(), 1u) << "another window appeared";
+  std::ifstream active_port(harness.user_data_dir() / "DevToolsActivePort");
+  std::string debugging_port;
+  ASSERT_TRUE(std::getline(active_port, debugging_port));
+  const auto targets = Json::parse(output_of("/usr/bin/python3 -c 'import sys, urllib.request; "
+                                             "print(urllib.request.urlopen(sys.argv[1]).read().decode())' "
+                                             "http://127.0.0.1:" +
+                                             debugging_port + "/json/list"),
+                                   nullptr, false);
+  ASSERT_TRUE(targets.is_array());
+  for (const auto& target : targets) {
+    EXPECT_FALSE(target.value("url", "").starts_with("view-source:")) << target.dump();
+    EXPECT_FALSE(target.value("url", "").starts_with("devtools:")) << target.dump();
+  }
+  harness.stop();
 }
 
 }  // namespace

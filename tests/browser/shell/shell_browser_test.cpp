@@ -210,8 +210,13 @@ TEST_F(BrowserTest, NoNewWindowOpensAndTheOpenerGetsNoWindow) {
     }
     return page(request);
   }));
-  EXPECT_EQ(eval("String(window.open('/from-open'))"), "null");
-  EXPECT_EQ(eval("String(window.open('/from-open-named', 'other', 'popup'))"), "null");
+  // window.open gives no window, or one that closes without ever loading (as the other shell's does).
+  const auto gives_no_window = [&](const std::string& call) {
+    return eval("new Promise((resolve) => { const w = " + call +
+                "; const poll = () => w === null || w.closed ? resolve(true) : setTimeout(poll, 20); poll() })");
+  };
+  EXPECT_EQ(gives_no_window("window.open('/from-open')"), true);
+  EXPECT_EQ(gives_no_window("window.open('/from-open-named', 'other', 'popup')"), true);
   eval("document.getElementById('blank').click(); document.getElementById('form').submit(); true");
   EXPECT_EQ(eval("new Promise(r => setTimeout(() => r(location.href), 700))"), harness_.start_url());
   std::lock_guard lock(mutex);
