@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,12 @@ std::wstring data_folder(const shell::WebViewSpec& view_spec) {
 // The runtime draws only opaque or fully transparent backgrounds; anything translucent becomes transparent.
 abi::Color background_color(const config::Rgba& color) {
   return {static_cast<BYTE>(color.alpha == 255 ? 255 : 0), color.red, color.green, color.blue};
+}
+
+// The one answer to a request the host could not take or answer, whatever the reason.
+shell::WebResponse request_failure_response() {
+  constexpr std::string_view text = "request could not be handled";
+  return {500, {{"Content-Type", "text/plain"}}, std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
 std::vector<std::uint8_t> read_all(IStream* stream) {
@@ -106,6 +113,9 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   [[nodiscard]] std::weak_ptr<WebView2WebView> weak() { return weak_from_this(); }
 
   HRESULT on_web_resource_requested(abi::ICoreWebView2WebResourceRequestedEventArgs* args);
+  // False when the request could not be taken; `id` is then the pending number it got, or 0.
+  bool take_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t& id);
+  void refuse_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t id) noexcept;
   [[nodiscard]] ComPtr<abi::ICoreWebView2WebResourceResponse> make_response(const shell::WebResponse& response);
   void answer(std::uint64_t id, const shell::WebResponse& response);
   // Hands every script still waiting to the runtime, in order.
@@ -418,11 +428,31 @@ Expected<void> WebView2WebView::install_schemes() {
   return {};
 }
 
+// Only our schemes' filters raise this event, so whatever goes wrong here is answered: a failure returned to the
+// runtime, or no response, would send the request (and its key header) on to the network.
 HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  std::uint64_t id = 0;
+  try {
+    if (take_request(args, id)) return S_OK;
+  } catch (...) {
+  }
+  refuse_request(args, id);
+  return S_OK;
+}
+
+void WebView2WebView::refuse_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t id) noexcept {
+  try {
+    if (id != 0 && pending_.contains(id)) return answer(id, request_failure_response());
+    if (auto failure = make_response(request_failure_response())) args->put_Response(failure.get());
+  } catch (...) {
+  }
+}
+
+bool WebView2WebView::take_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t& id) {
   ComPtr<abi::ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(request.put())) || !request) return E_FAIL;
+  if (FAILED(args->get_Request(request.put())) || !request) return false;
   CoTaskString uri;
-  if (FAILED(request->get_Uri(uri.put()))) return E_FAIL;
+  if (FAILED(request->get_Uri(uri.put()))) return false;
   const std::string address = uri.utf8();
   const shell::SchemeRegistration* scheme = nullptr;
   for (const auto& candidate : spec_.schemes) {
@@ -431,7 +461,7 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
       break;
     }
   }
-  if (!scheme) return S_OK;
+  if (!scheme) return true;
 
   shell::WebRequest web_request;
   CoTaskString method;
@@ -459,17 +489,13 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
   }
 
   ComPtr<abi::ICoreWebView2Deferral> deferral;
-  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
-    // Without a deferral the request could only go on to the network, which these addresses must never reach.
-    if (auto failure = make_response({500, {}, {}})) args->put_Response(failure.get());
-    return S_OK;
-  }
+  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return false;
   if (!admitted) {
     // Held unanswered until the web view closes, by its deferral alone: not its arguments, and so not its body.
     dropped_.push_back(std::move(deferral));
-    return S_OK;
+    return true;
   }
-  const std::uint64_t id = next_request_++;
+  id = next_request_++;
   pending_.emplace(
       id, PendingRequest{ComPtr<abi::ICoreWebView2WebResourceRequestedEventArgs>::retain(args), std::move(deferral)});
   // The handler may answer from any thread; the answer is carried back to this one. A request it never answers
@@ -481,7 +507,7 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
     });
   });
   scheme->handler(std::weak_ptr<shell::WebView>(shared_from_this()), std::move(web_request), std::move(respond));
-  return S_OK;
+  return true;
 }
 
 ComPtr<abi::ICoreWebView2WebResourceResponse> WebView2WebView::make_response(const shell::WebResponse& response) {
@@ -510,16 +536,23 @@ ComPtr<abi::ICoreWebView2WebResourceResponse> WebView2WebView::make_response(con
   return out;
 }
 
+// A response that cannot be made or set gives way to the fixed failure. Only when even that cannot be set is the
+// request held unanswered until the web view closes: completing it without a response would send it to the
+// network.
 void WebView2WebView::answer(std::uint64_t id, const shell::WebResponse& response) {
   auto found = pending_.find(id);
   if (found == pending_.end()) return;
-  auto made = make_response(response);
-  if (!made) made = make_response({500, {}, {}});
-  if (!made || FAILED(found->second.args->put_Response(made.get()))) return;
   // The arguments stay referenced until the deferral is complete.
-  const PendingRequest request = std::move(found->second);
+  PendingRequest request = std::move(found->second);
   pending_.erase(found);
-  request.deferral->Complete();
+  const auto set = [&request](const ComPtr<abi::ICoreWebView2WebResourceResponse>& made) {
+    return made && SUCCEEDED(request.args->put_Response(made.get()));
+  };
+  if (set(make_response(response)) || set(make_response(request_failure_response()))) {
+    request.deferral->Complete();
+  } else {
+    dropped_.push_back(std::move(request.deferral));
+  }
 }
 
 void WebView2WebView::evaluate_script(std::string script) {

@@ -252,6 +252,10 @@ def case_requests(h):
         request("preflight", "OPTIONS", command, [origin, ("Access-Control-Request-Method", "POST")]),
         request("local", "GET", "http://local.localhost/index.html?x=1"),
         request("elsewhere", "GET", "http://localhost/ipc.localhost"),
+        # A request the handler cannot read, and an answer the runtime refuses once.
+        dict(request("no-request", "POST", command, [("Host-Invoke-Key", "driver-key")]), fail_request=True),
+        dict(request("no-uri", "GET", "http://local.localhost/"), fail_uri=True),
+        dict(request("refused-answer", "GET", "http://local.localhost/index.html"), fail_responses=1),
         {"type": "idle", "then_wait_ms": 800},
         {"type": "close-window"},
     ]})
@@ -284,7 +288,11 @@ def case_requests(h):
                                                           ["content-type", "text/html"]], f"local: {local}")
     check(local["body"] == "<!doctype html><p>local://localhost/index.html?x=1</p>", f"local body: {local['body']}")
     check([e["id"] for e in run.events("request-not-intercepted")] == ["elsewhere"], "only the schemes' addresses")
-    check(len(run.events("answer")) == 3, "three answers, one each")
+    for failed in ("no-request", "no-uri", "refused-answer"):
+        answer = run.answer(failed)
+        check(answer["status"] == 500 and answer["headers"] == [["Content-Type", "text/plain"]] and
+              answer["body"] == "request could not be handled", f"{failed}: the fixed failure, {answer}")
+    check(len(run.events("answer")) == 6, "six answers, one each")
     closed_cleanly(run)
 
 
