@@ -109,6 +109,7 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   Expected<void> install_bridge();
   Expected<void> install_schemes();
   void fit_to_container();
+  LRESULT parent_resized(HWND window, WPARAM wparam, LPARAM lparam);
   void destroy_container();
   void close();
   [[nodiscard]] std::weak_ptr<WebView2WebView> weak() { return weak_from_this(); }
@@ -130,6 +131,8 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   shell::WebViewCreated on_created_;
   bool ole_initialised_ = false;
   bool watching_parent_ = false;
+  // Hidden from the runtime while the window is minimised.
+  bool hidden_ = false;
   ComPtr<abi::ICoreWebView2Environment> environment_;
   ComPtr<abi::ICoreWebView2Controller> controller_;
   ComPtr<abi::ICoreWebView2> webview_;
@@ -267,7 +270,8 @@ Expected<void> WebView2WebView::configure() {
       controller2->put_DefaultBackgroundColor(background_color(*spec_.background_color));
     }
   }
-  controller_->put_IsVisible(TRUE);
+  hidden_ = IsIconic(host_.parent) != FALSE;
+  controller_->put_IsVisible(hidden_ ? FALSE : TRUE);
   controller_->MoveFocus(abi::MoveFocusReason::programmatic);
   if (auto applied = apply_settings(); !applied) return applied;
   apply_color_scheme();
@@ -620,11 +624,27 @@ void WebView2WebView::close() {
 
 LRESULT CALLBACK WebView2WebView::parent_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                                    DWORD_PTR self) {
+  auto* view = reinterpret_cast<WebView2WebView*>(self);
+  if (message == WM_SIZE) return view->parent_resized(window, wparam, lparam);
   if (message == WM_MOVE || message == WM_MOVING) {
-    auto* view = reinterpret_cast<WebView2WebView*>(self);
     if (view->controller_) view->controller_->NotifyParentWindowPositionChanged();
   }
   return DefSubclassProc(window, message, wparam, lparam);
+}
+
+// A child web view does not see its top window minimised; hidden, the runtime throttles the page's timers and
+// animations and the page's document is "hidden". On restore the parent fits the container first.
+LRESULT WebView2WebView::parent_resized(HWND window, WPARAM wparam, LPARAM lparam) {
+  if (wparam == SIZE_MINIMIZED) {
+    if (controller_ && !std::exchange(hidden_, true)) controller_->put_IsVisible(FALSE);
+    return DefSubclassProc(window, WM_SIZE, wparam, lparam);
+  }
+  const LRESULT result = DefSubclassProc(window, WM_SIZE, wparam, lparam);
+  if (controller_ && std::exchange(hidden_, false)) {
+    controller_->put_IsVisible(TRUE);
+    fit_to_container();
+  }
+  return result;
 }
 
 LRESULT CALLBACK WebView2WebView::container_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

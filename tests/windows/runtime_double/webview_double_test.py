@@ -359,16 +359,32 @@ def case_resize(h):
         wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
         results["resized"] = h.probe(env, "resize", TITLE, "700", "520").split()
         h.probe(env, "move", TITLE, "120", "90")
+        results["resize_log"] = len(open(log_path, encoding="utf-8").readlines())
+        results["minimised"] = h.probe(env, "minimise", TITLE).split()
+        results["restored"] = h.probe(env, "restore", TITLE).split()
         time.sleep(0.5)
         h.probe(env, "close", TITLE)
 
     run = h.run({"events": [{"type": "idle", "then_wait_ms": 60000}]}, during)
     common_checks(run)
     client = [int(v) for v in results["resized"][1:3]]
-    bounds = [c["value"] for c in run.calls("Controller.put_Bounds")]
+    resize_log = run.log[:results["resize_log"]]
+    bounds = [e["value"] for e in resize_log if e.get("call") == "Controller.put_Bounds"]
     check(len(bounds) >= 2 and bounds[-1] == [0, 0, client[0], client[1]],
           f"bounds follow the resize to client {client}: {bounds}")
     check(run.calls("Controller.NotifyParentWindowPositionChanged"), "the runtime hears of the window's move")
+    # Minimised, the web view is hidden from the runtime; restored, shown again and fitted to the client.
+    check(results["minimised"][:2] == ["iconic", "1"] and results["restored"][:2] == ["iconic", "0"],
+          f"minimise and restore: {results}")
+    restored = [int(v) for v in results["restored"][3:5]]
+    states = [(e["call"], e["value"]) for e in run.log[results["resize_log"]:]
+              if e.get("call") in ("Controller.put_IsVisible", "Controller.put_Bounds")]
+    hidden = states.index(("Controller.put_IsVisible", False))
+    shown = states.index(("Controller.put_IsVisible", True))
+    check(hidden < shown and states[shown + 1:] == [("Controller.put_Bounds", [0, 0, *restored])] and
+          [s for s in states if s[0] == "Controller.put_IsVisible"] == [("Controller.put_IsVisible", False),
+                                                                         ("Controller.put_IsVisible", True)],
+          f"hidden on minimise, then shown and fitted to client {restored} on restore: {states}")
     closed_cleanly(run)
 
 
