@@ -9,6 +9,8 @@ Cases:
                                          process ends through the fatal path with one report
     window <program> --client WxH        geometry, title, icons and minimum size of the main window
     close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
+    session-end <shell_driver.exe>       WM_QUERYENDSESSION is allowed; WM_ENDSESSION closes as WM_CLOSE does:
+                                         close-requested, destroyed, exit status 0
     focus <shell_driver.exe> <bare.exe>  focus and blur follow activation: another program's window taking the
                                          foreground raises blur, getting it back raises focus, nothing more; a
                                          change of the user's app theme raises theme-changed
@@ -363,6 +365,20 @@ def case_close_path(wine, args, probe, launcher):
     print("closed in %.2f s" % elapsed)
 
 
+def case_session_end(wine, args, probe, launcher):
+    with tempfile.TemporaryFile() as stderr:
+        child = wine.start(launcher, "run", args.program, "events", stderr=stderr)
+        wine.probe(probe, "window")
+        check(wine.probe(probe, "end-session") == {"allowed": True}, "the session end was refused")
+        status = wait_exit(child)
+        stderr.seek(0)
+        lines = stderr.read().decode("utf-8", "replace").splitlines()
+    closing = [line.split()[1] for line in lines if line.split()[1:2] in (["host://close-requested"],
+                                                                          ["host://destroyed"])]
+    check(closing == ["host://close-requested", "host://destroyed"], "closing events: %s" % closing)
+    check(status["exit_code"] == 0, "exit status %s after the session ended, expected 0" % status["hex"])
+
+
 def case_focus(wine, args, probe, launcher):
     def focus_events(stderr):
         stderr.seek(0)
@@ -428,6 +444,7 @@ CASES = {
     "missing-runtime": case_missing_runtime,
     "window": case_window,
     "close-path": case_close_path,
+    "session-end": case_session_end,
     "focus": case_focus,
     "tasks": case_tasks,
     "startup-time": case_startup_time,

@@ -320,6 +320,18 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("{\"activated\":%s}\n", done ? "true" : "false");
     return 0;
   }
+  if (command == L"end-session") {
+    // As Windows does at sign-out: asks, then ends the session.
+    HWND window = wait_for(find_main_window, timeout);
+    if (!window) return 1;
+    DWORD_PTR allowed = 0;
+    if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &allowed)) {
+      return 1;
+    }
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, nullptr);
+    std::printf("{\"allowed\":%s}\n", allowed ? "true" : "false");
+    return 0;
+  }
   if (command == L"close") {
     HWND window = wait_for(find_main_window, timeout);
     return window && PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
