@@ -130,6 +130,8 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   // Until creation ends: runs once, and never if the container is destroyed first.
   shell::WebViewCreated on_created_;
   bool ole_initialised_ = false;
+  // The runtime's code for a failed environment or controller creation.
+  HRESULT failure_code_ = S_OK;
   bool watching_parent_ = false;
   // Hidden from the runtime while the window is minimised.
   bool hidden_ = false;
@@ -171,6 +173,7 @@ void WebView2WebView::finish_creation(Expected<void> created) {
   if (!on_created) return;
   if (!created) {
     close();
+    if (host_.on_failure) host_.on_failure(CreationFailure{failure_code_, data_folder(spec_)});
     return on_created(Unexpected(std::move(created).error()));
   }
   on_created(std::shared_ptr<shell::WebView>(shared_from_this()));
@@ -214,13 +217,19 @@ void WebView2WebView::create_environment() {
       });
   const HRESULT started =
       webview2::create_environment(nullptr, folder.empty() ? nullptr : folder.c_str(), options.get(), handler.get());
-  if (FAILED(started)) finish_creation(webview_error(started));
+  if (FAILED(started)) {
+    failure_code_ = started;
+    finish_creation(webview_error(started));
+  }
 }
 
 void WebView2WebView::environment_created(HRESULT result, abi::ICoreWebView2Environment* environment) {
   if (!container_ || !on_created_) return;
   if (SUCCEEDED(result) && !environment) result = E_POINTER;
-  if (FAILED(result)) return finish_creation(webview_error(result));
+  if (FAILED(result)) {
+    failure_code_ = result;
+    return finish_creation(webview_error(result));
+  }
   environment_ = ComPtr<abi::ICoreWebView2Environment>::retain(environment);
   create_controller();
 }
@@ -245,7 +254,10 @@ void WebView2WebView::create_controller() {
   } else {
     started = environment_->CreateCoreWebView2Controller(container_, handler.get());
   }
-  if (FAILED(started)) finish_creation(webview_error(started));
+  if (FAILED(started)) {
+    failure_code_ = started;
+    finish_creation(webview_error(started));
+  }
 }
 
 void WebView2WebView::controller_created(HRESULT result, abi::ICoreWebView2Controller* controller) {
@@ -255,7 +267,10 @@ void WebView2WebView::controller_created(HRESULT result, abi::ICoreWebView2Contr
     return;
   }
   if (SUCCEEDED(result) && !value) result = E_POINTER;
-  if (FAILED(result)) return finish_creation(webview_error(result));
+  if (FAILED(result)) {
+    failure_code_ = result;
+    return finish_creation(webview_error(result));
+  }
   controller_ = std::move(value);
   finish_creation(configure());
 }
