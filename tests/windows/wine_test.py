@@ -6,7 +6,8 @@
 
 Cases:
     missing-runtime <nolva.exe>          the window, then the missing-runtime dialog; Return dismisses it and the
-                                         process ends through the fatal path with one report
+                                         process ends through the fatal path with one report; the same with only
+                                         a runtime older than the program accepts
     window <program> --client WxH        geometry, title, icons and minimum size of the main window
     close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
     session-end <shell_driver.exe>       WM_QUERYENDSESSION is allowed; WM_ENDSESSION closes as WM_CLOSE does:
@@ -305,6 +306,22 @@ def case_window(wine, args, probe, launcher):
 
 
 def case_missing_runtime(wine, args, probe, launcher):
+    # No runtime at all, then a runtime folder too old for the program's interfaces, which counts as none.
+    for old_runtime in (None, "122.0.2365.92"):
+        with tempfile.TemporaryDirectory() as folder:
+            env = dict(wine.env)
+            if old_runtime:
+                dll = Path(folder) / old_runtime / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"
+                dll.parent.mkdir(parents=True)
+                dll.write_bytes(b"MZ")
+                wine.env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = "Z:" + str(dll.parents[2]).replace("/", "\\")
+            try:
+                missing_runtime_once(wine, args, probe, launcher)
+            finally:
+                wine.env = env
+
+
+def missing_runtime_once(wine, args, probe, launcher):
     with tempfile.TemporaryFile() as stderr:
         child = wine.start(launcher, "run", args.program, stderr=stderr)
         window = wine.probe(probe, "window")
