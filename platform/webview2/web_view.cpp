@@ -15,12 +15,12 @@
 
 #include "platform/shell/reason_phrase.hpp"
 #include "platform/shell/scheme_address.hpp"
+#include "platform/system/last_error.hpp"
 #include "platform/webview2/abi/webview2.hpp"
 #include "platform/webview2/browser_arguments.hpp"
 #include "platform/webview2/com_object.hpp"
 #include "platform/webview2/drop_target.hpp"
 #include "platform/webview2/environment_options.hpp"
-#include "platform/webview2/last_error.hpp"
 #include "platform/webview2/loader.hpp"
 #include "platform/webview2/wide_text.hpp"
 
@@ -190,14 +190,14 @@ Expected<void> WebView2WebView::create_container() {
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
     window_class.lpszClassName = kContainerClass;
-    if (!RegisterClassExW(&window_class)) return webview_error(last_error_hresult());
+    if (!RegisterClassExW(&window_class)) return webview_error(system::last_error_hresult());
   }
   RECT client{};
   GetClientRect(host_.parent, &client);
   container_ =
       CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                       client.right - client.left, client.bottom - client.top, host_.parent, nullptr, instance, this);
-  if (!container_) return webview_error(last_error_hresult());
+  if (!container_) return webview_error(system::last_error_hresult());
   // The runtime places its own popups (menus, pickers) from the parent's position, so it hears of every move.
   watching_parent_ = SetWindowSubclass(host_.parent, &WebView2WebView::parent_procedure, 1,
                                        reinterpret_cast<DWORD_PTR>(this)) != FALSE;

@@ -1,10 +1,10 @@
 #pragma once
 
-// The error code of a Win32 call that has just failed.
+// The error code of a Win32 call that has just failed (Windows only).
 
 #include <windows.h>
 
-namespace nolva::webview2 {
+namespace nolva::system {
 
 // A failed call that left no last error still failed: E_FAIL rather than a code that reads as success.
 [[nodiscard]] inline HRESULT hresult_from_last_error(DWORD error) noexcept {
@@ -13,4 +13,4 @@ namespace nolva::webview2 {
 
 [[nodiscard]] inline HRESULT last_error_hresult() noexcept { return hresult_from_last_error(GetLastError()); }
 
-}  // namespace nolva::webview2
+}  // namespace nolva::system

@@ -1,8 +1,8 @@
-#include "platform/webview2/last_error.hpp"
+#include "platform/system/last_error.hpp"
 
 #include <gtest/gtest.h>
 
-namespace nolva::webview2 {
+namespace nolva::system {
 namespace {
 
 TEST(LastError, NeverReadsAsSuccess) {
@@ -33,4 +33,4 @@ TEST(LastError, FailedCallWithoutLastErrorIsAFailure) {
 }
 
 }  // namespace
-}  // namespace nolva::webview2
+}  // namespace nolva::system
