@@ -1,6 +1,7 @@
 #include "config/application_settings.hpp"
 
 #include "config/package_identity.hpp"
+#include "config/unused_settings.hpp"
 
 namespace nolva::config {
 namespace {
@@ -86,7 +87,7 @@ SecuritySettings security() {
 
 BuildSettings build() {
   BuildSettings build;
-  build.front_end_source = FrontEndFolder{"../ui"};
+  build.front_end_source = FrontEndFolder{std::string(kFrontEndFolder)};
   build.development_server = std::nullopt;
   build.before_development_command = std::nullopt;
   build.before_build_command = std::nullopt;
@@ -166,6 +167,7 @@ Expected<ApplicationSettings> build_application_settings(const BuildOptions& opt
   settings.build = build();
   settings.packaging = packaging();
   settings.plugins = {};
+  if (auto refused = refuse_unused_settings(settings); !refused) return Unexpected(std::move(refused).error());
   return settings;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "platform/url/url.hpp"
 
 namespace nolva::config {
+
+// The folder, relative to the configuration, whose files the build embeds as the asset table.
+inline constexpr std::string_view kFrontEndFolder = "../ui";
 
 // A folder whose files became the embedded asset table.
 struct FrontEndFolder {

@@ -41,16 +41,22 @@ Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop, co
     (*window)->destroy();
     return fail("runtime error: " + installed.error().message);
   }
-  shell.create_webview(
-      **window, std::move(view_spec),
-      [window = *window, bridge, on_open = std::move(on_open)](Expected<std::shared_ptr<shell::WebView>> webview) {
-        if (!webview) {
-          window->destroy();
-          system::fatal("Failed to setup app: runtime error: " + webview.error().message);
-        }
-        host::attach_to_bridge(*bridge, *webview);
-        on_open(OpenWindow{window, std::move(*webview)});
-      });
+  // A program without a console has nobody reading its report unless the shell shows it.
+  std::string title = context.settings.product_name.value_or(settings.title);
+  shell.create_webview(**window, std::move(view_spec),
+                       [&shell, title = std::move(title), window = *window, bridge,
+                        on_open = std::move(on_open)](Expected<std::shared_ptr<shell::WebView>> webview) {
+                         if (!webview) {
+                           // Shown while the window is still there: its destruction ends the loop, and a dialog
+                           // running in it.
+                           const std::string report = "Failed to setup app: runtime error: " + webview.error().message;
+                           shell.show_fatal_report(title, report);
+                           window->destroy();
+                           system::fatal(report);
+                         }
+                         host::attach_to_bridge(*bridge, *webview);
+                         on_open(OpenWindow{window, std::move(*webview)});
+                       });
   return {};
 }
 

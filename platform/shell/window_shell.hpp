@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/window_settings.hpp"
@@ -139,6 +140,11 @@ class WindowShell {
   // on_created may run before this returns. A window destroyed before its web view exists ends the creation
   // quietly: on_created never runs, since closing the window was the user's choice, not a failure.
   virtual void create_webview(Window& window, WebViewSpec view_spec, WebViewCreated on_created) = 0;
+
+  // Called on the loop thread just before a failed web-view creation ends the process, with the fatal report. A
+  // shell whose process may have nobody reading standard error shows it to the user and returns once it is
+  // dismissed; `title` names the program.
+  virtual void show_fatal_report(std::string_view /*title*/, std::string_view /*report*/) noexcept {}
 };
 
 // Implemented once per platform; the build links exactly one.

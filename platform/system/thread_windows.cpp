@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/system/last_error.hpp"
 #include "platform/system/system_error.hpp"
 #include "platform/system/thread.hpp"
 
@@ -29,7 +30,7 @@ Expected<Thread> Thread::start(Options options, std::function<void()> body) {
   // With STACK_SIZE_PARAM_IS_A_RESERVATION the size is the reserve; the commit stays the executable's default.
   const HANDLE handle =
       CreateThread(nullptr, reservation, thread_entry, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (handle == nullptr) return fail(describe_system_error(static_cast<long>(GetLastError())));
+  if (handle == nullptr) return fail(describe_system_error(last_error_hresult()));
   start.release();  // owned by the new thread now
   return Thread(reinterpret_cast<std::uintptr_t>(handle), true);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/system/last_error.hpp"
 #include "platform/webview2/com_object.hpp"
 #include "platform/webview2/environment_options.hpp"
 #include "platform/webview2/runtime_locator.hpp"
@@ -250,7 +251,7 @@ HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_da
     // Loaded with its own folder first in the search path, so the runtime finds the modules beside it. Never
     // unloaded: the runtime keeps running code and windows in this process.
     HMODULE runtime = LoadLibraryExW(location->dll_path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!runtime) return HRESULT_FROM_WIN32(GetLastError());
+    if (!runtime) return system::last_error_hresult();
     auto create = reinterpret_cast<CreateInternal>(
         reinterpret_cast<void*>(GetProcAddress(runtime, "CreateWebViewEnvironmentWithOptionsInternal")));
     if (!create) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);

@@ -9,11 +9,13 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/shell/reason_phrase.hpp"
 #include "platform/shell/scheme_address.hpp"
+#include "platform/system/last_error.hpp"
 #include "platform/webview2/abi/webview2.hpp"
 #include "platform/webview2/browser_arguments.hpp"
 #include "platform/webview2/com_object.hpp"
@@ -47,6 +49,12 @@ std::wstring data_folder(const shell::WebViewSpec& view_spec) {
 // The runtime draws only opaque or fully transparent backgrounds; anything translucent becomes transparent.
 abi::Color background_color(const config::Rgba& color) {
   return {static_cast<BYTE>(color.alpha == 255 ? 255 : 0), color.red, color.green, color.blue};
+}
+
+// The one answer to a request the host could not take or answer, whatever the reason.
+shell::WebResponse request_failure_response() {
+  constexpr std::string_view text = "request could not be handled";
+  return {500, {{"Content-Type", "text/plain"}}, std::vector<std::uint8_t>(text.begin(), text.end())};
 }
 
 std::vector<std::uint8_t> read_all(IStream* stream) {
@@ -107,11 +115,15 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   Expected<void> install_bridge();
   Expected<void> install_schemes();
   void fit_to_container();
+  LRESULT parent_resized(HWND window, WPARAM wparam, LPARAM lparam);
   void destroy_container();
   void close();
   [[nodiscard]] std::weak_ptr<WebView2WebView> weak() { return weak_from_this(); }
 
   HRESULT on_web_resource_requested(abi::ICoreWebView2WebResourceRequestedEventArgs* args);
+  // False when the request could not be taken; `id` is then the pending number it got, or 0.
+  bool take_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t& id);
+  void refuse_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t id) noexcept;
   [[nodiscard]] ComPtr<abi::ICoreWebView2WebResourceResponse> make_response(const shell::WebResponse& response);
   void answer(std::uint64_t id, const shell::WebResponse& response);
   // Hands every script still waiting to the runtime, in order.
@@ -124,7 +136,11 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   // Until creation ends: runs once, and never if the container is destroyed first.
   shell::WebViewCreated on_created_;
   bool ole_initialised_ = false;
+  // The runtime's code for a failed environment or controller creation.
+  HRESULT failure_code_ = S_OK;
   bool watching_parent_ = false;
+  // Hidden from the runtime while the window is minimised.
+  bool hidden_ = false;
   ComPtr<abi::ICoreWebView2Environment> environment_;
   ComPtr<abi::ICoreWebView2Controller> controller_;
   ComPtr<abi::ICoreWebView2> webview_;
@@ -163,6 +179,7 @@ void WebView2WebView::finish_creation(Expected<void> created) {
   if (!on_created) return;
   if (!created) {
     close();
+    if (host_.on_failure) host_.on_failure(CreationFailure{failure_code_, data_folder(spec_)});
     return on_created(Unexpected(std::move(created).error()));
   }
   on_created(std::shared_ptr<shell::WebView>(shared_from_this()));
@@ -179,14 +196,14 @@ Expected<void> WebView2WebView::create_container() {
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // the arrow
     window_class.lpszClassName = kContainerClass;
-    if (!RegisterClassExW(&window_class)) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
+    if (!RegisterClassExW(&window_class)) return webview_error(system::last_error_hresult());
   }
   RECT client{};
   GetClientRect(host_.parent, &client);
   container_ =
       CreateWindowExW(0, kContainerClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
                       client.right - client.left, client.bottom - client.top, host_.parent, nullptr, instance, this);
-  if (!container_) return webview_error(HRESULT_FROM_WIN32(GetLastError()));
+  if (!container_) return webview_error(system::last_error_hresult());
   // The runtime places its own popups (menus, pickers) from the parent's position, so it hears of every move.
   watching_parent_ = SetWindowSubclass(host_.parent, &WebView2WebView::parent_procedure, 1,
                                        reinterpret_cast<DWORD_PTR>(this)) != FALSE;
@@ -206,13 +223,19 @@ void WebView2WebView::create_environment() {
       });
   const HRESULT started =
       webview2::create_environment(nullptr, folder.empty() ? nullptr : folder.c_str(), options.get(), handler.get());
-  if (FAILED(started)) finish_creation(webview_error(started));
+  if (FAILED(started)) {
+    failure_code_ = started;
+    finish_creation(webview_error(started));
+  }
 }
 
 void WebView2WebView::environment_created(HRESULT result, abi::ICoreWebView2Environment* environment) {
   if (!container_ || !on_created_) return;
   if (SUCCEEDED(result) && !environment) result = E_POINTER;
-  if (FAILED(result)) return finish_creation(webview_error(result));
+  if (FAILED(result)) {
+    failure_code_ = result;
+    return finish_creation(webview_error(result));
+  }
   environment_ = ComPtr<abi::ICoreWebView2Environment>::retain(environment);
   create_controller();
 }
@@ -237,7 +260,10 @@ void WebView2WebView::create_controller() {
   } else {
     started = environment_->CreateCoreWebView2Controller(container_, handler.get());
   }
-  if (FAILED(started)) finish_creation(webview_error(started));
+  if (FAILED(started)) {
+    failure_code_ = started;
+    finish_creation(webview_error(started));
+  }
 }
 
 void WebView2WebView::controller_created(HRESULT result, abi::ICoreWebView2Controller* controller) {
@@ -247,7 +273,10 @@ void WebView2WebView::controller_created(HRESULT result, abi::ICoreWebView2Contr
     return;
   }
   if (SUCCEEDED(result) && !value) result = E_POINTER;
-  if (FAILED(result)) return finish_creation(webview_error(result));
+  if (FAILED(result)) {
+    failure_code_ = result;
+    return finish_creation(webview_error(result));
+  }
   controller_ = std::move(value);
   finish_creation(configure());
 }
@@ -262,7 +291,8 @@ Expected<void> WebView2WebView::configure() {
       controller2->put_DefaultBackgroundColor(background_color(*spec_.background_color));
     }
   }
-  controller_->put_IsVisible(TRUE);
+  hidden_ = IsIconic(host_.parent) != FALSE;
+  controller_->put_IsVisible(hidden_ ? FALSE : TRUE);
   controller_->MoveFocus(abi::MoveFocusReason::programmatic);
   if (auto applied = apply_settings(); !applied) return applied;
   apply_color_scheme();
@@ -424,11 +454,31 @@ Expected<void> WebView2WebView::install_schemes() {
   return {};
 }
 
+// Only our schemes' filters raise this event, so whatever goes wrong here is answered: a failure returned to the
+// runtime, or no response, would send the request (and its key header) on to the network.
 HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  std::uint64_t id = 0;
+  try {
+    if (take_request(args, id)) return S_OK;
+  } catch (...) {
+  }
+  refuse_request(args, id);
+  return S_OK;
+}
+
+void WebView2WebView::refuse_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t id) noexcept {
+  try {
+    if (id != 0 && pending_.contains(id)) return answer(id, request_failure_response());
+    if (auto failure = make_response(request_failure_response())) args->put_Response(failure.get());
+  } catch (...) {
+  }
+}
+
+bool WebView2WebView::take_request(abi::ICoreWebView2WebResourceRequestedEventArgs* args, std::uint64_t& id) {
   ComPtr<abi::ICoreWebView2WebResourceRequest> request;
-  if (FAILED(args->get_Request(request.put())) || !request) return E_FAIL;
+  if (FAILED(args->get_Request(request.put())) || !request) return false;
   CoTaskString uri;
-  if (FAILED(request->get_Uri(uri.put()))) return E_FAIL;
+  if (FAILED(request->get_Uri(uri.put()))) return false;
   const std::string address = uri.utf8();
   const shell::SchemeRegistration* scheme = nullptr;
   for (const auto& candidate : spec_.schemes) {
@@ -437,7 +487,7 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
       break;
     }
   }
-  if (!scheme) return S_OK;
+  if (!scheme) return true;
 
   shell::WebRequest web_request;
   CoTaskString method;
@@ -465,17 +515,13 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
   }
 
   ComPtr<abi::ICoreWebView2Deferral> deferral;
-  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) {
-    // Without a deferral the request could only go on to the network, which these addresses must never reach.
-    if (auto failure = make_response({500, {}, {}})) args->put_Response(failure.get());
-    return S_OK;
-  }
+  if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return false;
   if (!admitted) {
     // Held unanswered until the web view closes, by its deferral alone: not its arguments, and so not its body.
     dropped_.push_back(std::move(deferral));
-    return S_OK;
+    return true;
   }
-  const std::uint64_t id = next_request_++;
+  id = next_request_++;
   pending_.emplace(
       id, PendingRequest{ComPtr<abi::ICoreWebView2WebResourceRequestedEventArgs>::retain(args), std::move(deferral)});
   // The handler may answer from any thread; the answer is carried back to this one. A request it never answers
@@ -487,7 +533,7 @@ HRESULT WebView2WebView::on_web_resource_requested(abi::ICoreWebView2WebResource
     });
   });
   scheme->handler(std::weak_ptr<shell::WebView>(shared_from_this()), std::move(web_request), std::move(respond));
-  return S_OK;
+  return true;
 }
 
 ComPtr<abi::ICoreWebView2WebResourceResponse> WebView2WebView::make_response(const shell::WebResponse& response) {
@@ -516,16 +562,23 @@ ComPtr<abi::ICoreWebView2WebResourceResponse> WebView2WebView::make_response(con
   return out;
 }
 
+// A response that cannot be made or set gives way to the fixed failure. Only when even that cannot be set is the
+// request held unanswered until the web view closes: completing it without a response would send it to the
+// network.
 void WebView2WebView::answer(std::uint64_t id, const shell::WebResponse& response) {
   auto found = pending_.find(id);
   if (found == pending_.end()) return;
-  auto made = make_response(response);
-  if (!made) made = make_response({500, {}, {}});
-  if (!made || FAILED(found->second.args->put_Response(made.get()))) return;
   // The arguments stay referenced until the deferral is complete.
-  const PendingRequest request = std::move(found->second);
+  PendingRequest request = std::move(found->second);
   pending_.erase(found);
-  request.deferral->Complete();
+  const auto set = [&request](const ComPtr<abi::ICoreWebView2WebResourceResponse>& made) {
+    return made && SUCCEEDED(request.args->put_Response(made.get()));
+  };
+  if (set(make_response(response)) || set(make_response(request_failure_response()))) {
+    request.deferral->Complete();
+  } else {
+    dropped_.push_back(std::move(request.deferral));
+  }
 }
 
 void WebView2WebView::evaluate_script(std::string script) {
@@ -592,11 +645,27 @@ void WebView2WebView::close() {
 
 LRESULT CALLBACK WebView2WebView::parent_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                                    DWORD_PTR self) {
+  auto* view = reinterpret_cast<WebView2WebView*>(self);
+  if (message == WM_SIZE) return view->parent_resized(window, wparam, lparam);
   if (message == WM_MOVE || message == WM_MOVING) {
-    auto* view = reinterpret_cast<WebView2WebView*>(self);
     if (view->controller_) view->controller_->NotifyParentWindowPositionChanged();
   }
   return DefSubclassProc(window, message, wparam, lparam);
+}
+
+// A child web view does not see its top window minimised; hidden, the runtime throttles the page's timers and
+// animations and the page's document is "hidden". On restore the parent fits the container first.
+LRESULT WebView2WebView::parent_resized(HWND window, WPARAM wparam, LPARAM lparam) {
+  if (wparam == SIZE_MINIMIZED) {
+    if (controller_ && !std::exchange(hidden_, true)) controller_->put_IsVisible(FALSE);
+    return DefSubclassProc(window, WM_SIZE, wparam, lparam);
+  }
+  const LRESULT result = DefSubclassProc(window, WM_SIZE, wparam, lparam);
+  if (controller_ && std::exchange(hidden_, false)) {
+    controller_->put_IsVisible(TRUE);
+    fit_to_container();
+  }
+  return result;
 }
 
 LRESULT CALLBACK WebView2WebView::container_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -24,12 +24,22 @@
 
 namespace nolva::webview2 {
 
+// Why a creation failed, for telling the user what to do: the code with which the runtime's environment or
+// controller creation failed (S_OK when the failure came from elsewhere) and the data folder the runtime was
+// given (empty: the runtime's default beside the executable).
+struct CreationFailure {
+  HRESULT code = S_OK;
+  std::wstring data_folder;
+};
+
 // What the window shell lends the web view.
 struct WebViewHost {
   HWND parent = nullptr;
   std::string window_label;
   // Runs a task on the window thread, in posting order; callable from any thread for as long as web views live.
   std::function<void(shell::Task)> post;
+  // Hears a failed creation just before `on_created` does.
+  std::function<void(const CreationFailure&)> on_failure;
 };
 
 void create_webview(const WebViewHost& host, shell::WebViewSpec view_spec, shell::WebViewCreated on_created);

@@ -190,6 +190,16 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       emit("host://close-requested", "null");
       DestroyWindow(window_);
       return 0;
+    case WM_QUERYENDSESSION:
+      // Nothing here needs saving, so sign-out, restart and installers may go on.
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process may be ended as soon as this returns: close now, as the close button does.
+      if (wparam) {
+        emit("host://close-requested", "null");
+        DestroyWindow(window_);
+      }
+      return 0;
     case WM_DESTROY:
       emit("host://destroyed", "null");
       return 0;

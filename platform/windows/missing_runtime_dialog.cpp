@@ -6,11 +6,10 @@
 #include <shellapi.h>
 
 #include "platform/system/system_error.hpp"
+#include "platform/windows/task_dialog.hpp"
 
 namespace nolva::windows {
 namespace {
-
-using TaskDialogIndirectFn = HRESULT WINAPI(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 struct DialogState {
   std::wstring url;
@@ -42,13 +41,7 @@ std::wstring missing_runtime_dialog_text(std::wstring_view download_url) {
 
 void show_missing_runtime_dialog(std::string_view download_url) noexcept {
   try {
-    // Version 6 of the common controls is the one with task dialogs. A plain LoadLibraryW goes through the
-    // manifest's activation context and so finds version 6; looking the function up keeps a process that got
-    // an older version from failing to load at all.
-    HMODULE controls = LoadLibraryW(L"comctl32.dll");
-    if (!controls) return;
-    auto* task_dialog = reinterpret_cast<TaskDialogIndirectFn*>(
-        reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+    auto* task_dialog = find_task_dialog();
     if (!task_dialog) return;
     auto url = system::utf8_to_utf16(download_url);
     if (!url) return;

@@ -8,6 +8,7 @@
 #include "platform/system/system_error.hpp"
 #include "platform/webview2/web_view.hpp"
 #include "platform/windows/dpi_awareness.hpp"
+#include "platform/windows/failure_dialog.hpp"
 #include "platform/windows/missing_runtime_dialog.hpp"
 #include "platform/windows/runtime_availability.hpp"
 #include "platform/windows/window_request.hpp"
@@ -74,22 +75,34 @@ Expected<void> WindowShell::enter_com_apartment() {
 
 void WindowShell::create_webview(shell::Window& window, shell::WebViewSpec view_spec,
                                  shell::WebViewCreated on_created) {
-  // The apartment comes before anything that may use COM here (the runtime, the shell's link opening).
-  if (auto entered = enter_com_apartment(); !entered) {
-    return on_created(fail("failed to create webview: " + entered.error().message));
-  }
+  // The apartment comes before anything that may use COM here (the runtime, the shell's link opening); without
+  // it a missing runtime is still the user's first concern.
+  auto entered = enter_com_apartment();
   if (!runtime_available_) {
+    missing_runtime_reported_ = true;
     show_missing_runtime_dialog(missing_runtime_download_url());
     return on_created(fail("Could not find the webview runtime, make sure it is installed"));
   }
+  if (!entered) return on_created(fail("failed to create webview: " + entered.error().message));
   auto* main_window = dynamic_cast<MainWindow*>(&window);
   if (!main_window || !main_window->handle()) {
     return on_created(fail("failed to create webview: the window no longer exists"));
   }
   main_window->set_event_handler(view_spec.on_event);
   const webview2::WebViewHost host{main_window->handle(), main_window->label(),
-                                   [loop = loop_.get()](shell::Task task) { loop->post(std::move(task)); }};
+                                   [loop = loop_.get()](shell::Task task) { loop->post(std::move(task)); },
+                                   [this](const webview2::CreationFailure& failure) { last_failure_ = failure; }};
   webview2::create_webview(host, std::move(view_spec), std::move(on_created));
+}
+
+void WindowShell::show_fatal_report(std::string_view title, std::string_view report) noexcept {
+  if (missing_runtime_reported_ || !has_interactive_desktop()) return;
+  try {
+    const std::wstring advice = last_failure_ ? creation_failure_advice(*last_failure_) : std::wstring();
+    show_failure_dialog(title, failure_dialog_text(report, advice));
+  } catch (...) {
+    // Out of memory while building the text: the fatal end follows without a dialog.
+  }
 }
 
 }  // namespace nolva::windows

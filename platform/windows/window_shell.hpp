@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/shell/window_shell.hpp"
+#include "platform/webview2/web_view.hpp"
 #include "platform/windows/event_loop.hpp"
 #include "platform/windows/main_window.hpp"
 
@@ -20,6 +23,7 @@ class WindowShell final : public shell::WindowShell {
   Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
                                                          const config::IconImage& icon) override;
   void create_webview(shell::Window& window, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) override;
+  void show_fatal_report(std::string_view title, std::string_view report) noexcept override;
 
   // The window part of create_window, for settings already read.
   Expected<std::shared_ptr<MainWindow>> create_main_window(const WindowRequest& request, const config::IconImage& icon);
@@ -31,6 +35,9 @@ class WindowShell final : public shell::WindowShell {
   std::unique_ptr<EventLoop> loop_;
   bool runtime_available_ = false;
   bool com_initialised_ = false;
+  // The missing runtime has its own dialog; any other creation failure is told with its cause, when known.
+  bool missing_runtime_reported_ = false;
+  std::optional<webview2::CreationFailure> last_failure_;
   // The shell keeps every window alive until the system has destroyed it.
   std::vector<std::shared_ptr<MainWindow>> windows_;
 };

@@ -6,9 +6,12 @@
 
 Cases:
     missing-runtime <nolva.exe>          the window, then the missing-runtime dialog; Return dismisses it and the
-                                         process ends through the fatal path with one report
+                                         process ends through the fatal path with one report; the same with only
+                                         a runtime older than the program accepts
     window <program> --client WxH        geometry, title, icons and minimum size of the main window
     close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
+    session-end <shell_driver.exe>       WM_QUERYENDSESSION is allowed; WM_ENDSESSION closes as WM_CLOSE does:
+                                         close-requested, destroyed, exit status 0
     focus <shell_driver.exe> <bare.exe>  focus and blur follow activation: another program's window taking the
                                          foreground raises blur, getting it back raises focus, nothing more; a
                                          change of the user's app theme raises theme-changed
@@ -303,6 +306,22 @@ def case_window(wine, args, probe, launcher):
 
 
 def case_missing_runtime(wine, args, probe, launcher):
+    # No runtime at all, then a runtime folder too old for the program's interfaces, which counts as none.
+    for old_runtime in (None, "122.0.2365.92"):
+        with tempfile.TemporaryDirectory() as folder:
+            env = dict(wine.env)
+            if old_runtime:
+                dll = Path(folder) / old_runtime / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"
+                dll.parent.mkdir(parents=True)
+                dll.write_bytes(b"MZ")
+                wine.env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = "Z:" + str(dll.parents[2]).replace("/", "\\")
+            try:
+                missing_runtime_once(wine, args, probe, launcher)
+            finally:
+                wine.env = env
+
+
+def missing_runtime_once(wine, args, probe, launcher):
     with tempfile.TemporaryFile() as stderr:
         child = wine.start(launcher, "run", args.program, stderr=stderr)
         window = wine.probe(probe, "window")
@@ -361,6 +380,20 @@ def case_close_path(wine, args, probe, launcher):
     check(status["exit_code"] == 0, "exit status %s after close, expected 0" % status["hex"])
     check(report == "", "standard error not empty: %r" % report)
     print("closed in %.2f s" % elapsed)
+
+
+def case_session_end(wine, args, probe, launcher):
+    with tempfile.TemporaryFile() as stderr:
+        child = wine.start(launcher, "run", args.program, "events", stderr=stderr)
+        wine.probe(probe, "window")
+        check(wine.probe(probe, "end-session") == {"allowed": True}, "the session end was refused")
+        status = wait_exit(child)
+        stderr.seek(0)
+        lines = stderr.read().decode("utf-8", "replace").splitlines()
+    closing = [line.split()[1] for line in lines if line.split()[1:2] in (["host://close-requested"],
+                                                                          ["host://destroyed"])]
+    check(closing == ["host://close-requested", "host://destroyed"], "closing events: %s" % closing)
+    check(status["exit_code"] == 0, "exit status %s after the session ended, expected 0" % status["hex"])
 
 
 def case_focus(wine, args, probe, launcher):
@@ -428,6 +461,7 @@ CASES = {
     "missing-runtime": case_missing_runtime,
     "window": case_window,
     "close-path": case_close_path,
+    "session-end": case_session_end,
     "focus": case_focus,
     "tasks": case_tasks,
     "startup-time": case_startup_time,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -65,6 +66,55 @@ TEST(Loader, FixedVersionFolderFromTheEnvironmentGivesTheModulesVersion) {
   EXPECT_EQ(*version, L"138.0.3351.48");
   // The variable wins over the caller's folder.
   EXPECT_TRUE(available_browser_version(L"C:\\nowhere"));
+}
+
+// Runtime folders named after their version, with a module that carries no version of its own, in a fresh
+// temporary folder.
+class FakeRuntimes {
+ public:
+  FakeRuntimes() {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    root_ = std::wstring(base) + L"nolva-fake-runtimes-" + std::to_wstring(GetCurrentProcessId());
+  }
+  ~FakeRuntimes() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  FakeRuntimes(const FakeRuntimes&) = delete;
+  FakeRuntimes& operator=(const FakeRuntimes&) = delete;
+
+  std::wstring add(const std::wstring& version) {
+    const std::wstring folder = root_ + L"\\" + version;
+    std::filesystem::create_directories(folder + L"\\EBWebView\\x64");
+    std::ofstream(std::filesystem::path(folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll")) << "MZ";
+    return folder;
+  }
+
+ private:
+  std::wstring root_;
+};
+
+TEST(Loader, RuntimesOlderThanTheProgramsInterfacesCountAsMissing) {
+  FakeRuntimes runtimes;
+  const struct {
+    const wchar_t* version;
+    bool accepted;
+  } cases[] = {
+      {L"86.0.616.0", false},     // the vendor's own floor
+      {L"122.0.2365.92", false},  // the request filter for every source, but no non-client regions
+      {L"123.0.2420.46", false}, {L"123.0.2420.47", true}, {L"124.0.2478.51", true}, {L"138.0.3351.48", true},
+  };
+  for (const auto& c : cases) {
+    ScopedVariable folder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", runtimes.add(c.version));
+    auto version = available_browser_version(nullptr);
+    EXPECT_EQ(version.has_value(), c.accepted) << narrow(c.version);
+    if (c.accepted) {
+      EXPECT_EQ(version.value_or(L""), c.version);
+    } else {
+      EXPECT_EQ(version.error(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) << narrow(c.version);
+    }
+  }
 }
 
 TEST(Loader, CallerFolderIsUsedWithoutOverride) {

@@ -71,9 +71,9 @@ struct FakeMachine {
 constexpr std::wstring_view kStable = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr std::wstring_view kBeta = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
 constexpr std::wstring_view kCanary = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
-const std::wstring kMachineStable = L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\120.0.2210.144";
-const std::wstring kUserBeta = L"C:\\Users\\u\\AppData\\Local\\Microsoft\\EdgeWebView\\Application\\121.0.2277.4";
-const std::wstring kUserCanary = L"C:\\Users\\u\\AppData\\Local\\Microsoft\\Edge SxS\\Application\\123.0.2400.1";
+const std::wstring kMachineStable = L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\130.0.2849.80";
+const std::wstring kUserBeta = L"C:\\Users\\u\\AppData\\Local\\Microsoft\\EdgeWebView\\Application\\131.0.2903.9";
+const std::wstring kUserCanary = L"C:\\Users\\u\\AppData\\Local\\Microsoft\\Edge SxS\\Application\\132.0.2917.0";
 
 TEST(BrowserVersion, ParsesFourNumbersAndIgnoresTheChannel) {
   EXPECT_EQ(parse_browser_version(L"120.0.2210.144")->parts, (std::array<std::uint32_t, 4>{120, 0, 2210, 144}));
@@ -81,8 +81,8 @@ TEST(BrowserVersion, ParsesFourNumbersAndIgnoresTheChannel) {
   for (const wchar_t* bad : {L"", L"1.2.3", L"1.2.3.4.5", L"1..2.3", L"a.b.c.d", L"1.2.3.4x", L"4294967296.0.0.0"}) {
     EXPECT_FALSE(parse_browser_version(bad));
   }
-  EXPECT_LT(*parse_browser_version(L"86.0.615.99"), minimum_runtime_version);
-  EXPECT_EQ(*parse_browser_version(L"86.0.616.0"), minimum_runtime_version);
+  EXPECT_LT(*parse_browser_version(L"123.0.2420.46"), minimum_runtime_version);
+  EXPECT_EQ(*parse_browser_version(L"123.0.2420.47"), minimum_runtime_version);
 }
 
 TEST(RuntimeLocator, NothingInstalledIsNotFound) {
@@ -95,12 +95,12 @@ TEST(RuntimeLocator, NothingInstalledIsNotFound) {
 TEST(RuntimeLocator, StableBeforePreReleaseAndMachineBeforeUser) {
   FakeMachine machine;
   machine.install(RegistryRoot::current_user, kBeta, kUserBeta);
-  machine.install(RegistryRoot::current_user, kStable, L"C:\\Users\\u\\EdgeWebView\\Application\\119.0.1.2");
+  machine.install(RegistryRoot::current_user, kStable, L"C:\\Users\\u\\EdgeWebView\\Application\\129.0.2792.65");
   machine.install(RegistryRoot::local_machine, kStable, kMachineStable);
   auto found = locate_runtime(machine.view(), L"");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->dll_path, kMachineStable + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
-  EXPECT_EQ(found->version, L"120.0.2210.144");
+  EXPECT_EQ(found->version, L"130.0.2849.80");
   EXPECT_FALSE(found->fixed_version);
 }
 
@@ -108,18 +108,20 @@ TEST(RuntimeLocator, PreReleaseChannelCarriesItsNameAndOrderCanBeReversed) {
   FakeMachine machine;
   machine.install(RegistryRoot::current_user, kBeta, kUserBeta);
   machine.install(RegistryRoot::current_user, kCanary, kUserCanary);
-  EXPECT_EQ(locate_runtime(machine.view(), L"")->version, L"121.0.2277.4 beta");
-  EXPECT_EQ(locate_runtime(machine.view(), L"", true)->version, L"123.0.2400.1 canary");
-  EXPECT_EQ(locate_runtime(machine.view(), L"", false, channel_bit(Channel::canary))->version, L"123.0.2400.1 canary");
+  EXPECT_EQ(locate_runtime(machine.view(), L"")->version, L"131.0.2903.9 beta");
+  EXPECT_EQ(locate_runtime(machine.view(), L"", true)->version, L"132.0.2917.0 canary");
+  EXPECT_EQ(locate_runtime(machine.view(), L"", false, channel_bit(Channel::canary))->version, L"132.0.2917.0 canary");
 }
 
 TEST(RuntimeLocator, SkipsTooOldMissingAndUnparsableInstallations) {
   FakeMachine machine;
   machine.install(RegistryRoot::local_machine, kStable, L"C:\\EdgeWebView\\Application\\85.0.564.0");
+  // Older than the program's interfaces need, though the vendor's loader would take it.
+  machine.install(RegistryRoot::local_machine, kCanary, L"C:\\EdgeWebView\\Application\\122.0.2365.92");
   machine.install(RegistryRoot::current_user, kStable, L"C:\\EdgeWebView\\Application\\latest");
   machine.registry[{RegistryRoot::local_machine, RegistryView::wow32,
                     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(kBeta), L"EBWebView"}] =
-      L"C:\\Gone\\Application\\121.0.0.0";
+      L"C:\\Gone\\Application\\131.0.0.0";
   EXPECT_FALSE(locate_runtime(machine.view(), L""));
 }
 
@@ -142,9 +144,9 @@ TEST(RuntimeLocator, FixedVersionFolderAbsoluteOrBesideTheExecutable) {
 
 TEST(RuntimeLocator, FixedVersionWithoutVersionResourceUsesItsFolderName) {
   FakeMachine machine;
-  const std::wstring folder = L"D:\\Edge Beta\\Application\\121.0.2277.4";
+  const std::wstring folder = L"D:\\Edge Beta\\Application\\131.0.2903.9";
   machine.files.insert(folder + L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
-  EXPECT_EQ(locate_runtime(machine.view(), folder)->version, L"121.0.2277.4");
+  EXPECT_EQ(locate_runtime(machine.view(), folder)->version, L"131.0.2903.9");
   machine.files.insert(L"D:\\Unnamed\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
   EXPECT_FALSE(locate_runtime(machine.view(), L"D:\\Unnamed"));
 }

@@ -298,6 +298,17 @@ int wmain(int argc, wchar_t** argv) {
     HWND dialog = wait_for([&title] { return find_dialog(title); }, timeout);
     return dialog ? describe_dialog(dialog, 3000) : 1;
   }
+  if (command == L"dismiss") {
+    // Presses the dialog's OK button, as the user would.
+    const std::wstring title = argc > 3 ? argv[3] : L"Error";
+    HWND dialog = wait_for([&title] { return find_dialog(title); }, timeout);
+    if (!dialog) return 1;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (class_name(child) == L"Button" && window_text(child) == L"OK")
+        return PostMessageW(child, BM_CLICK, 0, 0) ? 0 : 1;
+    }
+    return 1;
+  }
   if (command == L"theme" && argc > 2) {
     // As the system's settings do when the user switches the app theme.
     const DWORD light = std::wcscmp(argv[2], L"light") == 0 ? 1 : 0;
@@ -318,6 +329,18 @@ int wmain(int argc, wchar_t** argv) {
     if (!window) return 1;
     const BOOL done = SetForegroundWindow(window);
     std::printf("{\"activated\":%s}\n", done ? "true" : "false");
+    return 0;
+  }
+  if (command == L"end-session") {
+    // As Windows does at sign-out: asks, then ends the session.
+    HWND window = wait_for(find_main_window, timeout);
+    if (!window) return 1;
+    DWORD_PTR allowed = 0;
+    if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &allowed)) {
+      return 1;
+    }
+    SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, nullptr);
+    std::printf("{\"allowed\":%s}\n", allowed ? "true" : "false");
     return 0;
   }
   if (command == L"close") {

@@ -72,6 +72,7 @@ HRESULT RequestHeaders::GetIterator(abi::ICoreWebView2HttpHeadersCollectionItera
 HRESULT Request::get_Uri(LPWSTR* uri) {
   Runtime::get().call("WebResourceRequest.get_Uri");
   if (!uri) return E_POINTER;
+  if (failing_uri_) return E_OUTOFMEMORY;
   *uri = co_task_copy(uri_);
   return S_OK;
 }
@@ -175,6 +176,7 @@ HRESULT Deferral::Complete() {
 HRESULT RequestedEventArgs::get_Request(abi::ICoreWebView2WebResourceRequest** request) {
   Runtime::get().call("WebResourceRequestedEventArgs.get_Request", {{"id", id_}});
   if (!request) return E_POINTER;
+  if (failing_request_) return E_FAIL;
   *request = ComPtr<Request>(request_).detach();
   return S_OK;
 }
@@ -185,6 +187,10 @@ HRESULT RequestedEventArgs::get_Response(abi::ICoreWebView2WebResourceResponse**
 }
 HRESULT RequestedEventArgs::put_Response(abi::ICoreWebView2WebResourceResponse* response) {
   Runtime::get().call("WebResourceRequestedEventArgs.put_Response", {{"id", id_}});
+  if (failing_responses_ > 0) {
+    --failing_responses_;
+    return E_INVALIDARG;
+  }
   response_ = ComPtr<abi::ICoreWebView2WebResourceResponse>::retain(response);
   return S_OK;
 }

@@ -55,12 +55,14 @@ class Request final : public ComObject<abi::ICoreWebView2WebResourceRequest>, Co
  public:
   // A body of `generated_size` bytes, when given, comes into this process only when the host first asks for the
   // content, as a real runtime's does, and then stays with the request.
-  Request(std::wstring uri, std::wstring method, HeaderList headers, std::string body, std::size_t generated_size = 0)
+  Request(std::wstring uri, std::wstring method, HeaderList headers, std::string body, std::size_t generated_size = 0,
+          bool failing_uri = false)
       : uri_(std::move(uri)),
         method_(std::move(method)),
         headers_(std::move(headers)),
         body_(std::move(body)),
-        generated_size_(generated_size) {}
+        generated_size_(generated_size),
+        failing_uri_(failing_uri) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override;
@@ -75,6 +77,7 @@ class Request final : public ComObject<abi::ICoreWebView2WebResourceRequest>, Co
   HeaderList headers_;
   std::string body_;
   std::size_t generated_size_;
+  bool failing_uri_;
 };
 
 class ResponseHeaders final : public ComObject<abi::ICoreWebView2HttpResponseHeaders>, Counted {
@@ -136,7 +139,12 @@ std::set<std::string>& outstanding_requests();
 
 class RequestedEventArgs final : public ComObject<abi::ICoreWebView2WebResourceRequestedEventArgs>, Counted {
  public:
-  RequestedEventArgs(ComPtr<Request> request, std::string id) : request_(std::move(request)), id_(std::move(id)) {}
+  // A scripted request can make its getter fail, or refuse its first `failing_responses` responses.
+  RequestedEventArgs(ComPtr<Request> request, std::string id, bool failing_request = false, int failing_responses = 0)
+      : request_(std::move(request)),
+        id_(std::move(id)),
+        failing_request_(failing_request),
+        failing_responses_(failing_responses) {}
   HRESULT STDMETHODCALLTYPE get_Request(abi::ICoreWebView2WebResourceRequest** request) override;
   HRESULT STDMETHODCALLTYPE get_Response(abi::ICoreWebView2WebResourceResponse** response) override;
   HRESULT STDMETHODCALLTYPE put_Response(abi::ICoreWebView2WebResourceResponse* response) override;
@@ -151,6 +159,8 @@ class RequestedEventArgs final : public ComObject<abi::ICoreWebView2WebResourceR
   ComPtr<Request> request_;
   std::string id_;
   ComPtr<abi::ICoreWebView2WebResourceResponse> response_;
+  bool failing_request_;
+  int failing_responses_;
   bool deferred_ = false;
 };
 

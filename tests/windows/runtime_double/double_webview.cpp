@@ -672,8 +672,10 @@ void WebView::raise_request(const json& event) {
                          utf16(Runtime::get().with_bridge_key(header.at(1).get<std::string>())));
   }
   auto request = make_com<Request>(uri, utf16(event.value("method", "GET")), std::move(headers),
-                                   event.value("body", std::string()), event.value("body_size", std::size_t{0}));
-  auto args = make_com<RequestedEventArgs>(std::move(request), id);
+                                   event.value("body", std::string()), event.value("body_size", std::size_t{0}),
+                                   event.value("fail_uri", false));
+  auto args = make_com<RequestedEventArgs>(std::move(request), id, event.value("fail_request", false),
+                                           event.value("fail_responses", 0));
   ComPtr<ICoreWebView2> sender = ComPtr<ICoreWebView2>::retain(this);
   for (auto& handler : std::vector(resource_requested_)) handler->Invoke(sender.get(), args.get());
   args->handler_returned();

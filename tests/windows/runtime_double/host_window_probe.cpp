@@ -118,7 +118,9 @@ class DropSource final : public IDropSource {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: host_window_probe files|text|children|resize|move|close|frame <window title> ...\n");
+    std::fprintf(
+        stderr,
+        "usage: host_window_probe files|text|children|resize|move|close|minimise|restore|frame <window title> ...\n");
     return 2;
   }
   OleInitialize(nullptr);
@@ -138,6 +140,13 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (std::wcscmp(argv[1], L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (std::wcscmp(argv[1], L"minimise") == 0 || std::wcscmp(argv[1], L"restore") == 0) {
+    ShowWindow(window, std::wcscmp(argv[1], L"minimise") == 0 ? SW_MINIMIZE : SW_RESTORE);
+    RECT client{};
+    GetClientRect(window, &client);
+    std::printf("iconic %d client %ld %ld\n", IsIconic(window) ? 1 : 0, client.right, client.bottom);
+    return 0;
+  }
   if (std::wcscmp(argv[1], L"frame") == 0) {
     RECT rect{};
     GetWindowRect(window, &rect);

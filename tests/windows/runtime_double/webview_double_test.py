@@ -252,6 +252,10 @@ def case_requests(h):
         request("preflight", "OPTIONS", command, [origin, ("Access-Control-Request-Method", "POST")]),
         request("local", "GET", "http://local.localhost/index.html?x=1"),
         request("elsewhere", "GET", "http://localhost/ipc.localhost"),
+        # A request the handler cannot read, and an answer the runtime refuses once.
+        dict(request("no-request", "POST", command, [("Host-Invoke-Key", "driver-key")]), fail_request=True),
+        dict(request("no-uri", "GET", "http://local.localhost/"), fail_uri=True),
+        dict(request("refused-answer", "GET", "http://local.localhost/index.html"), fail_responses=1),
         {"type": "idle", "then_wait_ms": 800},
         {"type": "close-window"},
     ]})
@@ -284,7 +288,11 @@ def case_requests(h):
                                                           ["content-type", "text/html"]], f"local: {local}")
     check(local["body"] == "<!doctype html><p>local://localhost/index.html?x=1</p>", f"local body: {local['body']}")
     check([e["id"] for e in run.events("request-not-intercepted")] == ["elsewhere"], "only the schemes' addresses")
-    check(len(run.events("answer")) == 3, "three answers, one each")
+    for failed in ("no-request", "no-uri", "refused-answer"):
+        answer = run.answer(failed)
+        check(answer["status"] == 500 and answer["headers"] == [["Content-Type", "text/plain"]] and
+              answer["body"] == "request could not be handled", f"{failed}: the fixed failure, {answer}")
+    check(len(run.events("answer")) == 6, "six answers, one each")
     closed_cleanly(run)
 
 
@@ -351,16 +359,32 @@ def case_resize(h):
         wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
         results["resized"] = h.probe(env, "resize", TITLE, "700", "520").split()
         h.probe(env, "move", TITLE, "120", "90")
+        results["resize_log"] = len(open(log_path, encoding="utf-8").readlines())
+        results["minimised"] = h.probe(env, "minimise", TITLE).split()
+        results["restored"] = h.probe(env, "restore", TITLE).split()
         time.sleep(0.5)
         h.probe(env, "close", TITLE)
 
     run = h.run({"events": [{"type": "idle", "then_wait_ms": 60000}]}, during)
     common_checks(run)
     client = [int(v) for v in results["resized"][1:3]]
-    bounds = [c["value"] for c in run.calls("Controller.put_Bounds")]
+    resize_log = run.log[:results["resize_log"]]
+    bounds = [e["value"] for e in resize_log if e.get("call") == "Controller.put_Bounds"]
     check(len(bounds) >= 2 and bounds[-1] == [0, 0, client[0], client[1]],
           f"bounds follow the resize to client {client}: {bounds}")
     check(run.calls("Controller.NotifyParentWindowPositionChanged"), "the runtime hears of the window's move")
+    # Minimised, the web view is hidden from the runtime; restored, shown again and fitted to the client.
+    check(results["minimised"][:2] == ["iconic", "1"] and results["restored"][:2] == ["iconic", "0"],
+          f"minimise and restore: {results}")
+    restored = [int(v) for v in results["restored"][3:5]]
+    states = [(e["call"], e["value"]) for e in run.log[results["resize_log"]:]
+              if e.get("call") in ("Controller.put_IsVisible", "Controller.put_Bounds")]
+    hidden = states.index(("Controller.put_IsVisible", False))
+    shown = states.index(("Controller.put_IsVisible", True))
+    check(hidden < shown and states[shown + 1:] == [("Controller.put_Bounds", [0, 0, *restored])] and
+          [s for s in states if s[0] == "Controller.put_IsVisible"] == [("Controller.put_IsVisible", False),
+                                                                         ("Controller.put_IsVisible", True)],
+          f"hidden on minimise, then shown and fitted to client {restored} on restore: {states}")
     closed_cleanly(run)
 
 
@@ -407,6 +431,69 @@ def case_older_runtime(h):
     check(filters == [("http://ipc.*", 0), ("http://local.*", 0)], f"plain filters: {filters}")
     check(run.answer("local")["status"] == 200, "requests still answered")
     closed_cleanly(run)
+
+
+SS_TYPEMASK, SS_ICON = 0x1F, 0x3
+STATUS_FAIL_FAST = 0xC0000409
+
+
+def case_creation_failure(h):
+    """The real nolva.exe with the environment failing: a dialog titled with the product name holds the report
+    and, for the known causes, what to do; once it is dismissed, the fatal end as before."""
+    o = h.options
+    # The per-user folder the product gives the runtime, under whatever user name Wine took.
+    data_folder = "\\AppData\\Local\\" + o.app_identifier
+    in_use = "Another copy of this program, or one run by another user or with other settings, is using its data"
+    cases = [
+        (0x8007139F, in_use),
+        (0x800700AA, in_use),
+        (0x80070005, None),  # the folder's sentence, checked below
+        (E_FAIL & 0xFFFFFFFF, "The WebView2 Runtime refused to start: repair or reinstall it"),
+        (0x80004002, ""),  # E_NOINTERFACE: no known cause, the report alone
+    ]
+    for code, advice in cases:
+        seen = {}
+
+        def during(env, log_path, program):
+            wait_for(log_path, lambda e: e.get("event") == "environment-failed", "the environment to fail",
+                     program=program)
+            result = subprocess.run([o.wine_run, o.dialog_probe, "dialog", "60000", "Nolva"], env=env,
+                                    capture_output=True, text=True, timeout=90)
+            check(result.returncode == 0, f"{code:#x}: no dialog titled Nolva ({result.returncode})")
+            seen["dialog"] = json.loads(result.stdout)
+            check(program.poll() is None, f"{code:#x}: the process ended while its dialog was open")
+            dismissed = subprocess.run([o.wine_run, o.dialog_probe, "dismiss", "10000", "Nolva"], env=env,
+                                       timeout=60)
+            check(dismissed.returncode == 0, f"{code:#x}: could not press OK")
+
+        hresult = code - (1 << 32) if code & 0x80000000 else code
+        run = h.run({"fail_environment": hresult, "events": []}, during)
+        dialog = seen["dialog"]
+        texts = [c["text"] for c in dialog["controls"] if c["visible"] and c["text"]]
+        report = [l for l in run.stderr.splitlines() if "Failed to setup app: " in l]
+        check(len(report) == 1, f"{code:#x}: one report, got {report}")
+        message = report[0][report[0].index("Failed to setup app: "):]
+        check(message.startswith("Failed to setup app: runtime error: failed to create webview: WebView2 error: "),
+              f"{code:#x}: report {message}")
+        content = [t for t in texts if t.startswith(message)]
+        check(len(content) == 1, f"{code:#x}: the dialog's text begins with the report: {texts}")
+        rest = content[0][len(message):]
+        if advice is None:
+            check(rest.startswith("\n\nThe data folder C:\\users\\") and data_folder.lower() in rest.lower() and
+                  rest.endswith(" cannot be written: make sure this user may create and change files there, then "
+                                "start this program again."), f"{code:#x}: advice {rest!r}")
+        elif advice:
+            check(rest.startswith("\n\n" + advice), f"{code:#x}: advice {rest!r}")
+        else:
+            check(rest == "", f"{code:#x}: no advice for an unknown cause: {rest!r}")
+        check(not dialog["has_owner"], f"{code:#x}: the dialog has an owner")
+        buttons = [c["text"] for c in dialog["controls"] if c["class"] == "Button" and c["visible"]]
+        check(buttons == ["OK"], f"{code:#x}: buttons {buttons}")
+        icons = [c for c in dialog["controls"] if c["class"] == "Static" and c["style"] & SS_TYPEMASK == SS_ICON]
+        check(len(icons) == 1 and icons[0]["shows"] == "error", f"{code:#x}: icon {icons}")
+        # Wine hands the Unix parent the low byte of the fail-fast status.
+        check(run.status == STATUS_FAIL_FAST & 0xFF, f"{code:#x}: exit status {run.status:#x}, expected the fatal end")
+        print(f"{code:#x}: {content[0]!r}")
 
 
 class Skip(Exception):
@@ -631,6 +718,7 @@ CASES = {
     "close-by-page": case_close_by_page,
     "environment-failure": case_environment_failure,
     "older-runtime": case_older_runtime,
+    "creation-failure": case_creation_failure,
 }
 
 
@@ -640,6 +728,7 @@ def main():
     parser.add_argument("--runtime", required=True)
     parser.add_argument("--wine-run", required=True)
     parser.add_argument("--probe", required=True)
+    parser.add_argument("--dialog-probe")
     parser.add_argument("--dashboard-host", default="app.quillmere.ai")
     parser.add_argument("--app-identifier", default="ai.quillmere.nolva")
     parser.add_argument("--title", default=TITLE)
