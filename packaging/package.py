@@ -40,6 +40,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = HERE.parent
 DOS_EPOCH = 315532800  # 1980-01-01, the earliest time a cabinet can hold
+BOOTSTRAPPER = "MicrosoftEdgeWebview2Setup.exe"
 
 
 class PackagingError(Exception):
@@ -75,6 +76,8 @@ def product_values(build_dir, version_override):
         "version": version,
         "identifier": option("app_identifier"),
         "runtime_url": option("runtime_download_url"),
+        # The publisher's address for "More information" in Installed apps: the dashboard's origin.
+        "about_url": "https://" + option("dashboard_host"),
         "product": read_constant(identity_header, r'kProductName = "((?:[^"\\]|\\.)*)"', "kProductName"),
         "publisher": read_constant(identity, r'kPublisher = "((?:[^"\\]|\\.)*)"', "kPublisher"),
         "description": read_constant(identity, r'kDescription = "((?:[^"\\]|\\.)*)"', "kDescription"),
@@ -157,13 +160,18 @@ class Signer:
         os.replace(signed, path)
 
 
-def signer_from(args):
-    # The build options (written by CMake into the build folder) unless the command line or environment say more.
-    configured = {}
+def build_options(args):
+    """The packaging build options CMake wrote into the build folder."""
     if getattr(args, "build_dir", None):
-        options = Path(args.build_dir) / "packaging" / "signing.json"
+        options = Path(args.build_dir) / "packaging" / "options.json"
         if options.exists():
-            configured = json.loads(options.read_text())
+            return json.loads(options.read_text())
+    return {}
+
+
+def signer_from(args):
+    # The build options unless the command line or environment say more.
+    configured = build_options(args)
     certificate = (args.certificate or os.environ.get("NOLVA_SIGNING_CERTIFICATE")
                    or configured.get("certificate", ""))
     timestamp_url = (args.timestamp_url or os.environ.get("NOLVA_SIGNING_TIMESTAMP_URL")
@@ -172,7 +180,20 @@ def signer_from(args):
         return None
     if timestamp_url and not re.fullmatch(r"https?://[^\s\"]+", timestamp_url):
         raise PackagingError("the timestamp server must be an http(s) address")
+    if not timestamp_url:
+        print("package: warning: signing without a timestamp server (NOLVA_SIGNING_TIMESTAMP_URL); the signatures "
+              "stop being valid when the certificate expires", file=sys.stderr)
     return Signer(certificate, timestamp_url)
+
+
+def runtime_bootstrapper(args):
+    path = args.runtime_bootstrapper or build_options(args).get("runtime_bootstrapper", "")
+    if not path:
+        return None
+    path = Path(path).resolve()
+    if not path.is_file():
+        raise PackagingError("the runtime bootstrapper %s does not exist" % path)
+    return path
 
 
 # The MSI's summary information --------------------------------------------------------------------------------
@@ -231,10 +252,13 @@ def build_setup(values, stage, out, signer, epoch, args):
         "PUBLISHER": values["publisher"],
         "DESCRIPTION": values["description"],
         "RUNTIME_URL": values["runtime_url"],
+        "ABOUT_URL": values["about_url"],
         "PAYLOAD": str(stage),
         "OUTFILE": str(target),
     }
     env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C.UTF-8")
+    if (stage / BOOTSTRAPPER).exists():
+        defines["RUNTIME_BOOTSTRAPPER"] = str(stage / BOOTSTRAPPER)
     if signer:
         # The uninstaller is written out while makensis runs; it is signed through this script again, which
         # finds the certificate and the password in its environment.
@@ -266,7 +290,7 @@ def build_msi(values, stage, out, signer, epoch, args):
         "Publisher": values["publisher"],
         "Description": values["description"],
         "Identifier": identifier,
-        "AboutUrl": values["runtime_url"],
+        "AboutUrl": values["about_url"],
         "Version": version,
         # Stable across versions: the upgrade code (what a newer MSI looks for) and the components.
         "UpgradeCode": guid(identifier, "msi", "upgrade-code"),
@@ -297,7 +321,7 @@ def build_msi(values, stage, out, signer, epoch, args):
     return target
 
 
-def stage_payload(build_dir, stage, signer, values, epoch):
+def stage_payload(build_dir, stage, signer, values, epoch, bootstrapper):
     if stage.exists():
         shutil.rmtree(stage)
     stage.mkdir(parents=True)
@@ -308,6 +332,8 @@ def stage_payload(build_dir, stage, signer, values, epoch):
     shutil.copyfile(SOURCE_DIR / "icons" / "icon.ico", stage / "nolva.ico")
     if signer:
         signer.sign(stage / "nolva.exe", values["product"])
+    if bootstrapper:
+        shutil.copyfile(bootstrapper, stage / BOOTSTRAPPER)
     for file in stage.iterdir():
         os.utime(file, (epoch, epoch))
 
@@ -320,7 +346,7 @@ def package(args):
     epoch = max(source_date_epoch(), DOS_EPOCH)
     out.mkdir(parents=True, exist_ok=True)
     stage = out / "stage"
-    stage_payload(build_dir, stage, signer, values, epoch)
+    stage_payload(build_dir, stage, signer, values, epoch, runtime_bootstrapper(args))
     results = [out / "nolva.exe"]
     shutil.copyfile(stage / "nolva.exe", results[0])
     if args.only in (None, "setup"):
@@ -349,6 +375,7 @@ def main():
     parser.add_argument("--out-dir")
     parser.add_argument("--version", help="another version (upgrade tests)")
     parser.add_argument("--only", choices=("setup", "msi"))
+    parser.add_argument("--runtime-bootstrapper", help="the runtime's bootstrapper to carry (else the build option)")
     parser.add_argument("--certificate", help="PKCS#12 file (else NOLVA_SIGNING_CERTIFICATE)")
     parser.add_argument("--timestamp-url", help="RFC 3161 server (else NOLVA_SIGNING_TIMESTAMP_URL)")
     args = parser.parse_args()
