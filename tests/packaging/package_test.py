@@ -108,11 +108,6 @@ class PackagingWine(wine_test.Wine):
                     found.append(key + "\\" + name)
         return found
 
-    def settle(self):
-        """Waits for every process of the prefix to end: an uninstaller goes on in a copy of itself after the
-        process that was started has returned."""
-        self.wineserver("-w")
-
 
 def parse_shortcut(data):
     """Target, arguments, working folder and icon of a shell link (.lnk) file."""
@@ -192,20 +187,30 @@ def check_installed_program(wine, args, windows_path):
 # The setup program --------------------------------------------------------------------------------------------
 
 
+def run_command_line(wine, command_line):
+    """Runs a command line as written (quotes, spaces and all, as a deployment tool hands it to the system) and
+    waits for that one process only, as winget does."""
+    script = wine.unix_path("C:\\nolva-command.cmd")
+    script.write_text('@start "" /wait %s\r\n@exit /b %%ERRORLEVEL%%\r\n' % command_line)
+    code, _ = wine.run("cmd", "/c", "C:\\nolva-command.cmd")
+    return code
+
+
 def case_setup(wine, args, values, build_dir):
     version, old_version = values["version"], lower_version(values["version"])
     setup, old_setup, payload = packages_under_test(build_dir, values, "setup")
 
     local = wine.expand("%LOCALAPPDATA%")
-    install_dir = local + "\\Programs\\" + values["product"]
-    program = install_dir + "\\nolva.exe"
+    default_dir = local + "\\Programs\\" + values["product"]
     shortcut = wine.unix_path(wine.expand("%APPDATA%") + "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk"
                               % values["product"])
     data_dir = wine.unix_path(local + "\\" + values["identifier"])
     key = "HKCU\\%s\\%s" % (UNINSTALL, values["identifier"])
-    unix_install = wine.unix_path(install_dir)
+    machine_key = "HKLM\\Software\\" + values["identifier"]
 
-    def check_installed(expected_version):
+    def check_installed(expected_version, install_dir=default_dir):
+        program = install_dir + "\\nolva.exe"
+        unix_install = wine.unix_path(install_dir)
         check((unix_install / "nolva.exe").read_bytes() == payload, "the installed nolva.exe is not the build's")
         check((unix_install / "uninstall.exe").is_file(), "no uninstaller")
         link = parse_shortcut(shortcut.read_bytes())
@@ -220,8 +225,10 @@ def case_setup(wine, args, values, build_dir):
             "Publisher": values["publisher"],
             "DisplayIcon": program + ",0",
             "InstallLocation": install_dir,
-            "UninstallString": '"%s\\uninstall.exe"' % install_dir,
-            "QuietUninstallString": '"%s\\uninstall.exe" /S' % install_dir,
+            # In place, so that the caller waits for the removal.
+            "UninstallString": '"%s\\uninstall.exe" _?=%s' % (install_dir, install_dir),
+            "QuietUninstallString": '"%s\\uninstall.exe" /S _?=%s' % (install_dir, install_dir),
+            "URLInfoAbout": values["about_url"],
         }
         for name, value in expected.items():
             check(entry.get(name, (None, None))[1] == value, "%s is %r, expected %r" % (name, entry.get(name), value))
@@ -230,8 +237,16 @@ def case_setup(wine, args, values, build_dir):
         check(abs(size_kib - on_disk) <= 2, "EstimatedSize %d KiB, files take %d KiB" % (size_kib, on_disk))
         return entry
 
-    def check_removed(data_kept):
-        check(not unix_install.exists(), "the install folder is still there")
+    def check_removed(data_kept, install_dir=default_dir):
+        """Right after the uninstaller returned: nothing of the install is left but, where the system refuses to
+        rename a running program (Wine), the uninstaller's own file, which is then queued for the next restart."""
+        unix_install = wine.unix_path(install_dir)
+        left = sorted(f.name.lower() for f in unix_install.iterdir()) if unix_install.exists() else []
+        check(left in ([], ["uninstall.exe"]), "left in the install folder: %r" % left)
+        if left:
+            pending = wine.reg_query(r"HKLM\System\CurrentControlSet\Control\Session Manager") or {}
+            queued = pending.get("PendingFileRenameOperations", ("", ""))[1].lower()
+            check((install_dir + "\\uninstall.exe").lower() in queued, "uninstall.exe left and not queued: %r" % queued)
         check(not shortcut.exists(), "the shortcut is still there")
         check(wine.reg_query(key) is None, "the Uninstall entry is still there")
         check((data_dir / "EBWebView" / "Cookies").exists() == data_kept,
@@ -247,43 +262,78 @@ def case_setup(wine, args, values, build_dir):
     (data_dir / "EBWebView").mkdir(parents=True, exist_ok=True)
     (data_dir / "EBWebView" / "Cookies").write_bytes(b"session")
 
-    # Upgrade while the installed copy runs: the setup asks it to close. (Under Wine the copy shows the
-    # missing-runtime dialog over its window; closing the window ends it all the same.)
+    # Upgrade while the installed copy runs: the setup asks it to close and waits for its process to end. A copy
+    # running from another folder (as the per-machine one would) is not this setup's and keeps running. (Under
+    # Wine the copies show the missing-runtime dialog over their windows; closing the window ends one all the same.)
+    program = default_dir + "\\nolva.exe"
     running = wine.start(args.launcher, "run", program)
     wine.probe(args.probe, "window")
+    elsewhere = wine.unix_path("C:\\Elsewhere")
+    elsewhere.mkdir(exist_ok=True)
+    shutil.copyfile(build_dir / "package" / "nolva.exe", elsewhere / "nolva.exe")
+    other = wine.start("C:\\Elsewhere\\nolva.exe")
     started = time.monotonic()
     code, _ = wine.run(setup, "/S")
     check(code == 0, "silent upgrade ended with %d" % code)
-    wine_test.wait_exit(running, timeout=30)
+    check(running.poll() is not None, "the installed copy still runs after the upgrade")
+    check(other.poll() is None, "the upgrade closed a copy running from another folder")
+    other.kill()
+    other.wait()
     entry = check_installed(version)
     print("upgraded to %s over a running copy in %.1f s" % (version, time.monotonic() - started))
     others = [k for k in wine.reg_subkeys("HKCU\\" + UNINSTALL)
               if (wine.reg_query(k) or {}).get("DisplayName", (None, None))[1] == values["product"]]
     check(len(others) == 1, "Uninstall entries named %s: %r" % (values["product"], others))
 
-    # The same setup again repairs in place.
+    # The version matrix over this one pair, and the refusals, each with its exit code (README: IT) and the
+    # version left installed.
+    log = wine.unix_path("C:\\nolva-setup.log")
+    matrix = [
+        ("same version again", setup, [], 0, version),
+        ("downgrade", old_setup, [], 6, version),
+        ("quoted /D", setup, ['/D="C:\\Nolva Elsewhere"'], 9, version),
+        ("/D over an install elsewhere", setup, ["/D=C:\\Elsewhere"], 10, version),
+        ("no runtime, /REQUIRERUNTIME", setup, ["/REQUIRERUNTIME"], 8, version),
+        ("downgrade with /ALLOWDOWNGRADE", old_setup, ["/ALLOWDOWNGRADE"], 0, old_version),
+        ("upgrade, with a log", setup, ["/LOG=C:\\nolva-setup.log"], 0, version),
+    ]
+    for what, package_file, switches, expected_code, left_version in matrix:
+        code, _ = wine.run(package_file, "/S", *switches)
+        check(code == expected_code, "%s: exit code %d, expected %d" % (what, code, expected_code))
+        check_installed(left_version)
+        print("%s: %d" % (what, code))
+    text = log.read_bytes().decode("utf-16")
+    check("Installed %s %s in %s" % (values["product"], version, default_dir) in text, "the log: %r" % text)
+
+    # A per-machine copy (the MSI's key) makes the per-user setup refuse.
+    wine.reg_add(machine_key, "InstallLocation", "REG_SZ", "C:\\Program Files\\" + values["product"])
     code, _ = wine.run(setup, "/S")
-    check(code == 0, "running the same setup again ended with %d" % code)
+    wine.run("reg", "delete", machine_key, "/f")
+    check(code == 7, "beside a per-machine install the setup ended with %d, expected 7" % code)
     check_installed(version)
 
     check_installed_program(wine, args, program)
 
-    quiet = entry["QuietUninstallString"][1]
-    uninstaller, switch = quiet.rsplit(" ", 1)
-    code, _ = wine.run(uninstaller.strip('"'), switch)
+    # Removal as winget runs it: the quiet command as written, waiting for that process only; all is gone when
+    # it returns.
+    code = run_command_line(wine, entry["QuietUninstallString"][1])
     check(code == 0, "quiet uninstall ended with %d" % code)
-    wine.settle()
     check_removed(data_kept=True)
     print("uninstalled, data folder kept")
 
+    # /D round trip into a folder with spaces: installs there, a later setup without /D upgrades there, and the
+    # quiet command (whose _?= then holds spaces) removes it and deletes the data too.
+    custom = "C:\\Nolva Test Folder\\App"
+    code = run_command_line(wine, '"%s" /S /D=%s' % (wine.windows_path(old_setup), custom))
+    check(code == 0, "install with /D ended with %d" % code)
+    check_installed(old_version, custom)
     code, _ = wine.run(setup, "/S")
-    check(code == 0, "reinstall ended with %d" % code)
-    check_installed(version)
-    code, _ = wine.run(uninstaller.strip('"'), "/S", "/DELETEDATA")
+    check(code == 0, "upgrade of the /D install ended with %d" % code)
+    entry = check_installed(version, custom)
+    code = run_command_line(wine, entry["QuietUninstallString"][1].replace(" /S ", " /S /DELETEDATA "))
     check(code == 0, "quiet uninstall with /DELETEDATA ended with %d" % code)
-    wine.settle()
-    check_removed(data_kept=False)
-    print("uninstalled with /DELETEDATA, data folder removed")
+    check_removed(data_kept=False, install_dir=custom)
+    print("/D round trip, uninstalled with /DELETEDATA, data folder removed")
 
     # Interactively, with no runtime installed (Wine has none), the setup says where to get it.
     title = "%s Setup" % values["product"]
@@ -301,9 +351,8 @@ def case_setup(wine, args, values, build_dir):
     check(values["runtime_url"] in message, "the message lacks the download address")
     wine.xdotool("key", "n")  # No: do not open the page
     child.kill()
-    code, _ = wine.run(uninstaller.strip('"'), "/S", "/DELETEDATA")
+    code = run_command_line(wine, wine.reg_query(key)["QuietUninstallString"][1])
     check(code == 0, "removing the interactive install ended with %d" % code)
-    wine.settle()
 
 
 # The MSI ------------------------------------------------------------------------------------------------------
