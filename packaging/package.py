@@ -70,10 +70,14 @@ def product_values(build_dir, version_override):
     major, minor, patch = (int(part) for part in version.split("."))
     if major > 255 or minor > 255 or patch > 65535:
         raise PackagingError("version %s is beyond what an MSI can hold (255.255.65535)" % version)
+    program_version = option("version_text")
     identity = SOURCE_DIR / "config" / "package_identity.cpp"
     identity_header = SOURCE_DIR / "config" / "package_identity.hpp"
     return {
         "version": version,
+        # The version compiled into nolva.exe, whatever --version says.
+        "program_version4": program_version + ".0",
+        "build_options": generated.read_text(encoding="utf-8"),
         "identifier": option("app_identifier"),
         "runtime_url": option("runtime_download_url"),
         # The publisher's address for "More information" in Installed apps: the dashboard's origin.
@@ -278,29 +282,58 @@ def build_setup(values, stage, out, signer, epoch, args):
     return target
 
 
+def streams_digest(msi):
+    """SHA-256 over every stream of the MSI but its summary: all tables and the cabinet."""
+    import olefile
+
+    digest = hashlib.sha256()
+    with olefile.OleFileIO(str(msi)) as ole:
+        for entry in sorted(ole.listdir(streams=True, storages=False)):
+            name = "/".join(entry)
+            if name == SUMMARY_STREAM:
+                continue
+            data = ole.openstream(entry).read()
+            digest.update(name.encode("utf-8") + b"\0" + struct.pack("<Q", len(data)) + data)
+    return digest.hexdigest()
+
+
+def msi_query(msi, *queries):
+    for query in queries:
+        result = subprocess.run(["msibuild", str(msi), "-q", query], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            raise PackagingError("msibuild %r failed:\n%s" % (query, result.stdout.decode("utf-8", "replace")))
+
+
 def build_msi(values, stage, out, signer, epoch, args):
     name = "nolva-%s-x64.msi" % values["version"]
     target = out / name
     identifier, version = values["identifier"], values["version"]
-    payload_hash = hashlib.sha256()
-    for file in ("nolva.exe", "nolva.ico"):
-        payload_hash.update(sha256(stage / file).encode())
     defines = {
         "ProductName": values["product"],
         "Publisher": values["publisher"],
         "Description": values["description"],
         "Identifier": identifier,
         "AboutUrl": values["about_url"],
+        "RuntimeUrl": values["runtime_url"],
         "Version": version,
-        # Stable across versions: the upgrade code (what a newer MSI looks for) and the components.
+        # Stable across versions: the upgrade code (what a newer MSI looks for) and the component.
         "UpgradeCode": guid(identifier, "msi", "upgrade-code"),
-        "ProgramComponent": guid(identifier, "msi", "component", "program"),
-        "ShortcutComponent": guid(identifier, "msi", "component", "shortcut"),
-        # New with every version: the product; with every different payload: the package.
-        "ProductCode": guid(identifier, "msi", "product-code", version),
-        "PackageCode": guid(identifier, "msi", "package-code", version, payload_hash.hexdigest()),
+        "ProgramComponent": guid(identifier, "msi", "component", "program", "2"),
         "PayloadDir": ".",
     }
+    # The product code follows everything the package is made from: every build option, the descriptor and this
+    # script, the version and every carried file's bytes (so signed and unsigned builds differ too).
+    inputs = hashlib.sha256()
+    inputs.update(values["build_options"].encode("utf-8"))
+    for part in (json.dumps(defines, sort_keys=True).encode(), (HERE / "nolva.wxs").read_bytes(),
+                 Path(__file__).read_bytes()):
+        inputs.update(hashlib.sha256(part).digest())
+    for file in sorted(stage.iterdir()):
+        inputs.update(file.name.encode() + b"\0" + hashlib.sha256(file.read_bytes()).digest())
+    defines["ProductCode"] = guid(identifier, "msi", "product-code", version, inputs.hexdigest())
+    # A placeholder of the final length; the real package code is derived from the finished tables below.
+    defines["PackageCode"] = guid(identifier, "msi", "package-code", "placeholder")
     # wixl resolves sources against the descriptor's folder and takes no absolute paths: it works in the stage.
     shutil.copyfile(HERE / "nolva.wxs", stage / "nolva.wxs")
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Include>"]
@@ -315,7 +348,26 @@ def build_msi(values, stage, out, signer, epoch, args):
     result = subprocess.run(command, cwd=stage, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if result.returncode != 0 or not target.exists():
         raise PackagingError("wixl failed:\n" + result.stdout.decode("utf-8", "replace"))
-    fix_summary_information(target, defines["PackageCode"], epoch)
+    msi_query(
+        target,
+        # A versioned file is compared by its version, and a hash row is for unversioned files only.
+        "UPDATE `File` SET `Version` = '%s' WHERE `File` = 'nolva.exe'" % values["program_version4"],
+        "DELETE FROM `MsiFileHash` WHERE `File_` = 'nolva.exe'",
+        # Another build of the same version (another product code) replaces this one instead of sitting beside
+        # it: the older-products row includes its upper bound.
+        # wixl appends the action at the end whatever After says; the folder is resolved at CostFinalize (1000) and
+        # RegisterProduct must see the property.
+        "UPDATE `InstallExecuteSequence` SET `Sequence` = 1001 WHERE `Action` = 'SetInstallLocation'",
+        # Public properties a managed (elevated) install takes from its command line.
+        "UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INSTALLDIR;REQUIRERUNTIME;"
+        "REFUSEPERUSER' WHERE `Property` = 'SecureCustomProperties'",
+        "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'",
+        "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('%s', '%s', 513, "
+        "'WIX_UPGRADE_DETECTED')" % (defines["UpgradeCode"], version),
+    )
+    # The package code names these exact tables and files.
+    package_code = guid(identifier, "msi", "package-code", defines["ProductCode"], streams_digest(target))
+    fix_summary_information(target, package_code, epoch)
     if signer:
         signer.sign(target, values["product"])
     return target

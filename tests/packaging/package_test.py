@@ -41,6 +41,8 @@ import wine_test  # noqa: E402
 from wine_test import Failure, check  # noqa: E402
 
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# msiexec's 1603 as a Linux exit status, which keeps the low byte only.
+MSI_FATAL = 1603 & 0xFF
 
 
 class PackagingWine(wine_test.Wine):
@@ -372,8 +374,13 @@ def case_msi(wine, args, values, build_dir):
     check(tables["Property"].get("ALLUSERS") == "1", "the MSI is not per machine (ALLUSERS)")
     # Windows shows the product's icon in "Installed apps" from ARPPRODUCTICON; Wine's msi writes no DisplayIcon.
     check(tables["Property"].get("ARPPRODUCTICON") == "nolva.ico", "the MSI names no product icon")
-    check(tables["Shortcut"].get("StartMenuShortcut", "").startswith("ProgramMenuFolder\t" + values["product"]),
+    check(tables["Property"].get("ARPURLINFOABOUT") == values["about_url"], "the About link is not the publisher's")
+    check(tables["Shortcut"].get("StartMenuShortcut", [])[:2] == ["ProgramMenuFolder", values["product"]],
           "the shortcut is not in ProgramMenuFolder: %r" % tables["Shortcut"])
+    for rule, holds in ICE_RULES:
+        check(holds(tables), "MSI validation: " + rule)
+    old_tables = msi_tables(old_msi)
+    check(old_tables["Property"]["UpgradeCode"] == tables["Property"]["UpgradeCode"], "the upgrade code changed")
     shortcut_name = "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % values["product"]
     common_shortcut = wine.unix_path(wine.expand("%ProgramData%") + shortcut_name)
     user_shortcut = wine.unix_path(wine.expand("%APPDATA%") + shortcut_name)
@@ -403,19 +410,34 @@ def case_msi(wine, args, values, build_dir):
         check(list(found) == ["%s\\%s" % (uninstall, product_code)],
               "Uninstall entries %r, expected only %s" % (list(found), product_code))
         entry = next(iter(found.values()))
-        for name, value in (("DisplayVersion", expected_version), ("Publisher", values["publisher"])):
+        for name, value in (("DisplayVersion", expected_version), ("Publisher", values["publisher"]),
+                            ("InstallLocation", install_dir + "\\"), ("URLInfoAbout", values["about_url"])):
             check(entry.get(name, (None, None))[1] == value, "%s is %r, expected %r" % (name, entry.get(name), value))
+        # The per-user setup looks for this to refuse a second copy.
+        machine = wine.reg_query("HKLM\\Software\\" + values["identifier"]) or {}
+        check(machine.get("InstallLocation", (None, None))[1] == install_dir + "\\", "machine key %r" % machine)
 
-    old_code = package.guid(values["identifier"], "msi", "product-code", old_version)
-    new_code = package.guid(values["identifier"], "msi", "product-code", version)
+    old_code, new_code = old_tables["Property"]["ProductCode"], tables["Property"]["ProductCode"]
     check(old_code != new_code, "the product code does not change with the version")
     # msiexec would take a Unix path for a switch.
     old_msi, msi = wine.windows_path(old_msi), wine.windows_path(msi)
 
     started = time.monotonic()
+    # Refusals before anything is installed: no runtime (Wine has none) with REQUIRERUNTIME=1, and the user's
+    # own per-user copy with REFUSEPERUSER=1; that copy's entry is never touched.
+    per_user = "HKCU\\%s\\%s" % (UNINSTALL, values["identifier"])
+    wine.reg_add(per_user, "InstallLocation", "REG_SZ", "C:\\PerUser\\" + values["product"])
+    for switch in ("REQUIRERUNTIME=1", "REFUSEPERUSER=1"):
+        code, _ = wine.run("msiexec", "/i", old_msi, "/qn", switch, timeout=300)
+        check(code == MSI_FATAL, "msiexec /i %s: exit status %d, expected 1603's" % (switch, code))
+        check(entries() == {} and not unix_install.exists(), "%s installed something" % switch)
+
     code, _ = wine.run("msiexec", "/i", old_msi, "/qn", timeout=300)
     check(code == 0, "msiexec /i %s /qn ended with %d" % (old_msi, code))
     check_installed(old_version, old_code)
+    check((wine.reg_query(per_user) or {}).get("InstallLocation", (None, None))[1] == "C:\\PerUser\\" +
+          values["product"], "the per-user copy's entry was changed")
+    wine.run("reg", "delete", per_user, "/f")
     print("installed %s in %.1f s" % (old_version, time.monotonic() - started))
 
     started = time.monotonic()
@@ -424,8 +446,12 @@ def case_msi(wine, args, values, build_dir):
     check_installed(version, new_code)
     print("major upgrade to %s in %.1f s" % (version, time.monotonic() - started))
 
+    code, _ = wine.run("msiexec", "/i", msi, "/qn", timeout=300)
+    check(code == 0, "the same MSI again ended with %d" % code)
+    check_installed(version, new_code)
+
     code, _ = wine.run("msiexec", "/i", old_msi, "/qn", timeout=300)
-    check(code != 0, "the older MSI installed over the newer one")
+    check(code == MSI_FATAL, "the older MSI over the newer one: exit status %d, expected 1603's" % code)
     check_installed(version, new_code)
 
     check_installed_program(wine, args, program)
@@ -440,14 +466,31 @@ def case_msi(wine, args, values, build_dir):
 
 
 def msi_tables(msi):
-    """The Property and Shortcut tables of an MSI, as {first column: the rest, tab-separated}."""
+    """Tables of an MSI as {table: {first column: the other columns, a list}}."""
     tables = {}
-    for table in ("Property", "Shortcut"):
+    for table in ("Property", "Shortcut", "Component", "File", "MsiFileHash", "Registry", "Upgrade"):
         out = subprocess.run(["msiinfo", "export", str(msi), table], stdout=subprocess.PIPE, check=True,
                              text=True).stdout
-        rows = [line.split("\t", 1) for line in out.splitlines()[3:] if "\t" in line]
-        tables[table] = {row[0]: row[1] for row in rows}
+        rows = [line.split("\t") for line in out.splitlines()[3:] if line]
+        tables[table] = {row[0]: row[1:] for row in rows}
+    tables["Property"] = {name: row[0] for name, row in tables["Property"].items()}
     return tables
+
+
+REGISTRY_KEY_PATH = 0x4  # Component.Attributes: the key path is a Registry row
+HKCU = "1"
+
+# The validation rules the package once broke, read from its tables (no validator runs here).
+ICE_RULES = [
+    ("ICE38/ICE43: a component with a non-advertised shortcut is keyed on its file, not a registry value",
+     lambda t: all(not int(t["Component"][row[2]][2]) & REGISTRY_KEY_PATH and t["Component"][row[2]][4] in t["File"]
+                   for row in t["Shortcut"].values())),
+    ("ICE57: no per-user registry data in the per-machine package",
+     lambda t: all(row[0] != HKCU for row in t["Registry"].values())),
+    ("File.Version is set for the versioned nolva.exe", lambda t: t["File"]["nolva.exe"][3] != ""),
+    ("no MsiFileHash row for a versioned file",
+     lambda t: all(t["File"][name][3] == "" for name in t["MsiFileHash"])),
+]
 
 
 # Signing ------------------------------------------------------------------------------------------------------
