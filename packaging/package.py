@@ -9,6 +9,7 @@ Writes to <build-dir>/package (or --out-dir):
     nolva-setup-<version>.exe       per-user setup program
     nolva-<version>-x64.msi         per-machine MSI
     SHA256SUMS                      their checksums, for `sha256sum -c`
+    winget/                         a winget manifest (version, default locale, installer) for both packages
 
 The version, application identifier and runtime link are read from the build's generated settings header, the
 very values compiled into nolva.exe; the product name and publisher from the package identity's source. --version
@@ -367,10 +368,68 @@ def build_msi(values, stage, out, signer, epoch, args):
     )
     # The package code names these exact tables and files.
     package_code = guid(identifier, "msi", "package-code", defines["ProductCode"], streams_digest(target))
+    values["product_code"], values["upgrade_code"] = defines["ProductCode"], defines["UpgradeCode"]
     fix_summary_information(target, package_code, epoch)
     if signer:
         signer.sign(target, values["product"])
     return target
+
+
+# The winget manifest -----------------------------------------------------------------------------------------
+
+MANIFEST_VERSION = "1.28.0"
+# The setup program's own exit codes (nolva.nsi, README: IT) as winget understands them.
+SETUP_RETURN_CODES = ((5, "packageInUse"), (6, "downgrade"), (7, "alreadyInstalled"), (8, "missingDependency"),
+                      (9, "invalidParameter"), (10, "invalidParameter"))
+
+
+def yaml_text(value):
+    return json.dumps(value, ensure_ascii=False)  # a JSON string is a YAML string
+
+
+def write_winget_manifest(values, out, setup, msi, url_base):
+    """The multi-file manifest (version, default locale, installer) for both packages, in <out>/winget."""
+    folder = out / "winget"
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir()
+    package_id = "%s.%s" % (re.sub(r"[^A-Za-z0-9]", "", values["publisher"]), values["product"])
+    head = "PackageIdentifier: %s\nPackageVersion: %s\n" % (package_id, values["version"])
+    tail = "ManifestVersion: %s\n" % MANIFEST_VERSION
+    (folder / (package_id + ".yaml")).write_text(
+        head + "DefaultLocale: en-US\nManifestType: version\n" + tail, encoding="utf-8")
+    (folder / (package_id + ".locale.en-US.yaml")).write_text(
+        head + "PackageLocale: en-US\nPublisher: %s\nPublisherUrl: %s\nPackageName: %s\nLicense: Proprietary\n"
+        "ShortDescription: %s\nManifestType: defaultLocale\n" % (
+            yaml_text(values["publisher"]), yaml_text(values["about_url"]), yaml_text(values["product"]),
+            yaml_text(values["description"])) + tail, encoding="utf-8")
+    codes = "".join("      - InstallerReturnCode: %d\n        ReturnResponse: %s\n" % pair
+                    for pair in SETUP_RETURN_CODES)
+    installers = (
+        "Installers:\n"
+        "  - Architecture: x64\n    InstallerType: nullsoft\n    Scope: user\n"
+        "    InstallerUrl: %s\n    InstallerSha256: %s\n"
+        "    InstallerSwitches:\n      Log: /LOG=\"<LOGPATH>\"\n"
+        "    UpgradeBehavior: install\n    ElevationRequirement: elevationProhibited\n"
+        "    ProductCode: %s\n    ExpectedReturnCodes:\n%s"
+        "    AppsAndFeaturesEntries:\n      - DisplayName: %s\n        Publisher: %s\n        ProductCode: %s\n"
+        "        InstallerType: nullsoft\n" % (
+            yaml_text(url_base + setup.name), sha256(setup).upper(), yaml_text(values["identifier"]), codes,
+            yaml_text(values["product"]), yaml_text(values["publisher"]), yaml_text(values["identifier"])))
+    installers += (
+        "  - Architecture: x64\n    InstallerType: wix\n    Scope: machine\n"
+        "    InstallerUrl: %s\n    InstallerSha256: %s\n"
+        # TARGETDIR, winget's default for this type, does not move a folder under Program Files.
+        "    InstallerSwitches:\n      InstallLocation: INSTALLDIR=\"<INSTALLPATH>\"\n"
+        "    UpgradeBehavior: install\n    ElevationRequirement: elevationRequired\n"
+        "    ProductCode: \"%s\"\n"
+        "    AppsAndFeaturesEntries:\n      - DisplayName: %s\n        Publisher: %s\n        ProductCode: \"%s\"\n"
+        "        UpgradeCode: \"%s\"\n        InstallerType: wix\n" % (
+            yaml_text(url_base + msi.name), sha256(msi).upper(), values["product_code"], yaml_text(values["product"]),
+            yaml_text(values["publisher"]), values["product_code"], values["upgrade_code"]))
+    (folder / (package_id + ".installer.yaml")).write_text(
+        head + installers + "ManifestType: installer\n" + tail, encoding="utf-8")
+    return folder
 
 
 def stage_payload(build_dir, stage, signer, values, epoch, bootstrapper):
@@ -406,6 +465,9 @@ def package(args):
     if args.only in (None, "msi"):
         results.append(build_msi(values, stage, out, signer, epoch, args))
     shutil.rmtree(stage)
+    if args.only is None:
+        url_base = args.installer_url_base or values["about_url"] + "/downloads/"
+        write_winget_manifest(values, out, results[1], results[2], url_base)
     sums = "".join("%s  %s\n" % (sha256(path), path.name) for path in results)
     (out / "SHA256SUMS").write_text(sums)
     for path in results:
@@ -427,6 +489,8 @@ def main():
     parser.add_argument("--out-dir")
     parser.add_argument("--version", help="another version (upgrade tests)")
     parser.add_argument("--only", choices=("setup", "msi"))
+    parser.add_argument("--installer-url-base", help="where the packages are published, for the winget manifest "
+                        "(default: the publisher's address + /downloads/)")
     parser.add_argument("--runtime-bootstrapper", help="the runtime's bootstrapper to carry (else the build option)")
     parser.add_argument("--certificate", help="PKCS#12 file (else NOLVA_SIGNING_CERTIFICATE)")
     parser.add_argument("--timestamp-url", help="RFC 3161 server (else NOLVA_SIGNING_TIMESTAMP_URL)")

@@ -379,6 +379,7 @@ def case_msi(wine, args, values, build_dir):
           "the shortcut is not in ProgramMenuFolder: %r" % tables["Shortcut"])
     for rule, holds in ICE_RULES:
         check(holds(tables), "MSI validation: " + rule)
+    check_winget_manifest(build_dir, values, tables)
     old_tables = msi_tables(old_msi)
     check(old_tables["Property"]["UpgradeCode"] == tables["Property"]["UpgradeCode"], "the upgrade code changed")
     shortcut_name = "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % values["product"]
@@ -477,6 +478,50 @@ def msi_tables(msi):
     return tables
 
 
+# The winget manifest schema's required fields, per manifest type.
+WINGET_REQUIRED = {
+    "version": ("PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"),
+    "defaultLocale": ("PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName", "License",
+                      "ShortDescription", "ManifestType", "ManifestVersion"),
+    "installer": ("PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion"),
+}
+WINGET_INSTALLER_REQUIRED = ("Architecture", "InstallerUrl", "InstallerSha256", "InstallerType")
+
+
+def check_winget_manifest(build_dir, values, msi_tables_of_build):
+    import yaml
+
+    manifests = {}
+    for path in sorted((build_dir / "package" / "winget").glob("*.yaml")):
+        manifest = yaml.safe_load(path.read_text(encoding="utf-8"))
+        manifests[manifest.get("ManifestType")] = manifest
+    check(sorted(manifests) == sorted(WINGET_REQUIRED), "winget manifest types %r" % sorted(manifests))
+    for kind, manifest in manifests.items():
+        missing = [field for field in WINGET_REQUIRED[kind] if not manifest.get(field)]
+        check(not missing, "the winget %s manifest lacks %r" % (kind, missing))
+        check(manifest["PackageVersion"] == values["version"], "winget %s: version" % kind)
+    by_type = {}
+    for installer in manifests["installer"]["Installers"]:
+        missing = [field for field in WINGET_INSTALLER_REQUIRED if not installer.get(field)]
+        check(not missing, "a winget installer lacks %r" % missing)
+        by_type[installer["InstallerType"]] = installer
+    check(sorted(by_type) == ["nullsoft", "wix"], "winget installer types %r" % sorted(by_type))
+    files = {"nullsoft": "nolva-setup-%s.exe", "wix": "nolva-%s-x64.msi"}
+    for kind, installer in by_type.items():
+        name = files[kind] % values["version"]
+        check(installer["InstallerSha256"].lower() == sha256(build_dir / "package" / name), "winget %s: SHA-256" % kind)
+        check(installer["InstallerUrl"].endswith("/" + name), "winget %s: URL %r" % (kind, installer["InstallerUrl"]))
+    check(by_type["nullsoft"]["Scope"] == "user" and by_type["wix"]["Scope"] == "machine", "winget scopes")
+    check(by_type["nullsoft"]["ProductCode"] == values["identifier"], "winget: the setup's product code")
+    check(by_type["wix"]["ProductCode"] == msi_tables_of_build["Property"]["ProductCode"], "winget: the MSI's code")
+    check(by_type["wix"]["AppsAndFeaturesEntries"][0]["UpgradeCode"] == msi_tables_of_build["Property"]["UpgradeCode"],
+          "winget: the MSI's upgrade code")
+    check(by_type["wix"]["InstallerSwitches"]["InstallLocation"] == 'INSTALLDIR="<INSTALLPATH>"',
+          "winget: the MSI's folder switch")
+    codes = {entry["InstallerReturnCode"] for entry in by_type["nullsoft"]["ExpectedReturnCodes"]}
+    check(codes == {5, 6, 7, 8, 9, 10}, "winget: the setup's return codes %r" % codes)
+
+
 REGISTRY_KEY_PATH = 0x4  # Component.Attributes: the key path is a Registry row
 HKCU = "1"
 
@@ -494,6 +539,11 @@ ICE_RULES = [
 
 
 # Signing ------------------------------------------------------------------------------------------------------
+
+
+def summary_revision(msi):
+    out = subprocess.run(["msiinfo", "suminfo", str(msi)], stdout=subprocess.PIPE, check=True, text=True).stdout
+    return next(line.split(":", 1)[1].strip() for line in out.splitlines() if line.startswith("Revision number"))
 
 
 def verify_signature(path, ca):
@@ -532,12 +582,36 @@ def case_signing(args, values, build_dir):
         print(result.stdout, end="")
         check(result.returncode == 0, "signed packaging failed")
         check(password not in result.stdout, "the password was printed")
+        check("signing without a timestamp server" in result.stdout, "no warning about the missing timestamp server")
         print("signed in %.1f s" % (time.monotonic() - started))
         for name in ("nolva.exe", "nolva-setup-%s.exe" % version, "nolva-%s-x64.msi" % version):
             ok, report = verify_signature(out / name, cert)
             check(ok, "%s: signature does not verify:\n%s" % (name, report))
             print("%s: signature verified" % name)
         check(sha256(program) == built, "signing changed the build's nolva.exe")
+
+        # Another build of the same version (signed instead of unsigned) is another product and package.
+        signed_msi, unsigned_msi = (msi_tables(folder / ("nolva-%s-x64.msi" % version))["Property"]
+                                    for folder in (out, build_dir / "package"))
+        check(signed_msi["ProductCode"] != unsigned_msi["ProductCode"], "signed and unsigned MSIs share a ProductCode")
+        check(signed_msi["UpgradeCode"] == unsigned_msi["UpgradeCode"], "signing changed the UpgradeCode")
+        codes = {summary_revision(folder / ("nolva-%s-x64.msi" % version)) for folder in (out, build_dir / "package")}
+        check(len(codes) == 2, "signed and unsigned MSIs share a PackageCode: %r" % codes)
+
+        # The signed setup installs, and what it installs carries the signature.
+        with PackagingWine(build_dir, "signing") as wine:
+            code, _ = wine.run(out / ("nolva-setup-%s.exe" % version), "/S")
+            check(code == 0, "the signed setup ended with %d" % code)
+            installed = wine.unix_path(wine.expand("%LOCALAPPDATA%") + "\\Programs\\" + values["product"])
+            for name in ("nolva.exe", "uninstall.exe"):
+                ok, report = verify_signature(installed / name, cert)
+                check(ok, "the installed %s: signature does not verify:\n%s" % (name, report))
+                print("installed %s: signature verified" % name)
+            entry = wine.reg_query("HKCU\\%s\\%s" % (UNINSTALL, values["identifier"]))
+            code = run_command_line(wine, entry["QuietUninstallString"][1])
+            check(code == 0, "the signed uninstaller ended with %d" % code)
+            check(not (installed / "nolva.exe").exists(), "the signed uninstaller left nolva.exe")
+            wine.finished()
 
         # Without a certificate nothing is signed, and the carried program is the build's, byte for byte.
         for name in ("nolva.exe", "nolva-setup-%s.exe" % version, "nolva-%s-x64.msi" % version):
