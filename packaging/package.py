@@ -336,7 +336,11 @@ def build_msi(values, stage, out, signer, epoch, args):
     # A placeholder of the final length; the real package code is derived from the finished tables below.
     defines["PackageCode"] = guid(identifier, "msi", "package-code", "placeholder")
     # wixl resolves sources against the descriptor's folder and takes no absolute paths: it works in the stage.
-    shutil.copyfile(HERE / "nolva.wxs", stage / "nolva.wxs")
+    # wixl's preprocessor breaks on ifdef: the block that does not apply is cut out here instead.
+    drop = "without bootstrapper" if (stage / BOOTSTRAPPER).exists() else "with bootstrapper"
+    descriptor = re.sub(r"\n *<!-- %s[ :].*?<!-- end %s -->" % (drop, drop), "", (HERE / "nolva.wxs").read_text(),
+                        flags=re.S)
+    (stage / "nolva.wxs").write_text(descriptor, encoding="utf-8")
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Include>"]
     for key, value in defines.items():
         if '"' in value or "$(" in value or "?>" in value:
@@ -366,6 +370,16 @@ def build_msi(values, stage, out, signer, epoch, args):
         "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('%s', '%s', 513, "
         "'WIX_UPGRADE_DETECTED')" % (defines["UpgradeCode"], version),
     )
+    if (stage / BOOTSTRAPPER).exists():
+        msi_query(
+            target,
+            # The bootstrapper from the Binary table (2), deferred (1024), not impersonated (2048), so that it
+            # installs per machine; its failure fails the install.
+            "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('InstallRuntime', 3074, "
+            "'RuntimeBootstrapper', '/silent /install')",
+            "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('InstallRuntime', "
+            "'NOT Installed AND NOT WEBVIEW2RUNTIME', 6599)",
+        )
     # The package code names these exact tables and files.
     package_code = guid(identifier, "msi", "package-code", defines["ProductCode"], streams_digest(target))
     values["product_code"], values["upgrade_code"] = defines["ProductCode"], defines["UpgradeCode"]

@@ -178,6 +178,54 @@ def packages_under_test(build_dir, values, kind):
     return current, older, (build_dir / "package" / "nolva.exe").read_bytes()
 
 
+STAND_IN_RUNTIME = r"""
+Unicode true
+Target amd64-unicode
+SilentInstall silent
+RequestExecutionLevel user
+OutFile "${OUTFILE}"
+; Stands in for the runtime's bootstrapper: registers a runtime where the program (and so the installers) look
+; for one, and notes each command line it was started with.
+Section
+  SetRegView 32
+  StrCpy $0 "$LOCALAPPDATA\StandInRuntime\1.0.0.0"
+  CreateDirectory "$0\EBWebView\x64"
+  FileOpen $1 "$0\EBWebView\x64\EmbeddedBrowserWebView.dll" w
+  FileClose $1
+  WriteRegStr HKCU "Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}" \
+      "EBWebView" "$0"
+  FileOpen $1 "C:\stand-in-runtime.log" a
+  FileSeek $1 0 END
+  FileWrite $1 "$CMDLINE$\r$\n"
+  FileClose $1
+SectionEnd
+"""
+STAND_IN_KEY = r"HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+
+
+def bootstrapper_package(build_dir, kind):
+    """The build's package of this kind, made again carrying a stand-in for the runtime's bootstrapper."""
+    out = build_dir / "tests" / "packaging" / ("bootstrapper-" + kind)
+    out.mkdir(parents=True, exist_ok=True)
+    script, stand_in = out / "stand-in.nsi", out / "MicrosoftEdgeWebview2Setup.exe"
+    script.write_text(STAND_IN_RUNTIME)
+    result = subprocess.run(["makensis", "-V2", "-DOUTFILE=" + str(stand_in), str(script)], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    check(result.returncode == 0, "the stand-in bootstrapper did not build: " + result.stdout)
+    values = package.product_values(build_dir, None)
+    result = subprocess.run(
+        [sys.executable, str(ROOT / "packaging" / "package.py"), "--build-dir", str(build_dir), "--out-dir",
+         str(out), "--only", kind, "--runtime-bootstrapper", str(stand_in)],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(result.returncode == 0, "package.py with a bootstrapper failed: " + result.stdout)
+    return out / ("nolva-setup-%s.exe" % values["version"] if kind == "setup" else "nolva-%s-x64.msi" % values["version"])
+
+
+def stand_in_runs(wine):
+    log = wine.unix_path("C:\\stand-in-runtime.log")
+    return log.read_text().splitlines() if log.exists() else []
+
+
 def check_installed_program(wine, args, windows_path):
     """The installed program starts from its place and, with no runtime under Wine, shows the dialog."""
     shots = Path(args.build_dir) / "tests" / "packaging" / args.case
@@ -356,6 +404,20 @@ def case_setup(wine, args, values, build_dir):
     code = run_command_line(wine, wine.reg_query(key)["QuietUninstallString"][1])
     check(code == 0, "removing the interactive install ended with %d" % code)
 
+    # A build carrying the runtime's bootstrapper runs it, silently, where no runtime is found, and not again
+    # once there is one.
+    with_bootstrapper = bootstrapper_package(build_dir, "setup")
+    for run in (1, 2):
+        code, _ = wine.run(with_bootstrapper, "/S", "/REQUIRERUNTIME")
+        check(code == 0, "setup with the bootstrapper, run %d: exit code %d" % (run, code))
+        runs = stand_in_runs(wine)
+        check(len(runs) == 1 and runs[0].rstrip().endswith(" /silent /install"), "bootstrapper runs: %r" % runs)
+    code = run_command_line(wine, wine.reg_query(key)["QuietUninstallString"][1])
+    check(code == 0, "removing the install with the bootstrapper ended with %d" % code)
+    wine.run("reg", "delete", STAND_IN_KEY, "/f")
+    wine.unix_path("C:\\stand-in-runtime.log").unlink()
+    print("the bundled bootstrapper ran once, silently")
+
 
 # The MSI ------------------------------------------------------------------------------------------------------
 
@@ -464,6 +526,19 @@ def case_msi(wine, args, values, build_dir):
     check(entries() == {}, "Uninstall entries left: %r" % list(entries()))
     check(wine.reg_query("HKLM\\Software\\" + values["identifier"]) is None, "the product's key is still there")
     print("removed")
+
+    # A build carrying the runtime's bootstrapper runs it silently where no runtime is found, so that
+    # REQUIRERUNTIME=1 is met.
+    with_bootstrapper = wine.windows_path(bootstrapper_package(build_dir, "msi"))
+    code, _ = wine.run("msiexec", "/i", with_bootstrapper, "/qn", "REQUIRERUNTIME=1", timeout=300)
+    check(code == 0, "msiexec with the bootstrapper ended with %d" % code)
+    runs = stand_in_runs(wine)
+    check(len(runs) == 1 and runs[0].rstrip().endswith(" /silent /install"), "bootstrapper runs: %r" % runs)
+    code, _ = wine.run("msiexec", "/x", with_bootstrapper, "/qn", timeout=300)
+    check(code == 0, "removing the MSI with the bootstrapper ended with %d" % code)
+    wine.run("reg", "delete", STAND_IN_KEY, "/f")
+    wine.unix_path("C:\\stand-in-runtime.log").unlink()
+    print("the bundled bootstrapper ran, silently")
 
 
 def msi_tables(msi):
