@@ -306,6 +306,68 @@ def msi_query(msi, *queries):
             raise PackagingError("msibuild %r failed:\n%s" % (query, result.stdout.decode("utf-8", "replace")))
 
 
+# The categories a validator checks columns against; every other string column is Text, every integer unchecked.
+VALIDATION_CATEGORIES = {
+    ("Component", "ComponentId"): "Guid",
+    ("Upgrade", "UpgradeCode"): "Guid",
+    ("Directory", "DefaultDir"): "DefaultDir",
+    ("File", "FileName"): "Filename",
+    ("File", "Version"): "Version",
+    ("Shortcut", "Name"): "Filename",
+    ("Shortcut", "Target"): "Shortcut",
+    ("Registry", "Key"): "RegPath",
+    ("Registry", "Value"): "Formatted",
+    ("RegLocator", "Key"): "RegPath",
+    ("Media", "Cabinet"): "Cabinet",
+    ("Component", "Condition"): "Condition",
+    ("LaunchCondition", "Condition"): "Condition",
+    ("InstallExecuteSequence", "Condition"): "Condition",
+    ("InstallUISequence", "Condition"): "Condition",
+    ("AdminExecuteSequence", "Condition"): "Condition",
+    ("AdminUISequence", "Condition"): "Condition",
+    ("AdvtExecuteSequence", "Condition"): "Condition",
+    ("LaunchCondition", "Description"): "Formatted",
+    ("CustomAction", "Target"): "Formatted",
+    ("Property", "Value"): "Text",
+}
+
+
+def table_columns(msi, table):
+    """[(column, type)] from the header msiinfo exports, e.g. ("FileSize", "i4")."""
+    out = subprocess.run(["msiinfo", "export", str(msi), table], stdout=subprocess.PIPE, check=True).stdout
+    names, types = (line.split("\t") for line in out.decode("utf-8").split("\r\n")[:2])
+    return list(zip(names, types))
+
+
+def write_validation_table(msi, work):
+    """The _Validation table: a row for every column of every table, so that validation (ICE03) has something to
+    check the data against. wixl writes none."""
+    tables = subprocess.run(["msiinfo", "tables", str(msi)], stdout=subprocess.PIPE, check=True,
+                            text=True).stdout.split()
+    rows = []
+    for table in sorted(name for name in tables if not name.startswith("_")):
+        for column, kind in table_columns(msi, table):
+            nullable = "Y" if kind[0].isupper() else "N"
+            category = ""
+            if kind[0] in "sSlL":
+                category = VALIDATION_CATEGORIES.get((table, column), "Identifier" if column.endswith("_") else "Text")
+            elif kind[0] in "vV":
+                category = "Binary"
+            rows.append("\t".join((table, column, nullable, "", "", "", "", category, "", "")))
+    idt = work / "_Validation.idt"
+    idt.write_bytes(("Table\tColumn\tNullable\tMinValue\tMaxValue\tKeyTable\tKeyColumn\tCategory\tSet\tDescription\r\n"
+                     "s32\ts32\ts4\tI4\tI4\tS255\tI2\tS32\tS255\tS255\r\n"
+                     "_Validation\tTable\tColumn\r\n" + "".join(row + "\r\n" for row in rows)).encode("ascii"))
+    # The strings are already stored in Windows-1252 (the product's code page); the database says so too.
+    codepage = work / "_ForceCodepage.idt"
+    codepage.write_bytes(b"\r\n\r\n1252\t_ForceCodepage\r\n")
+    for file in (idt, codepage):
+        result = subprocess.run(["msibuild", str(msi), "-i", str(file)], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            raise PackagingError("msibuild -i %s failed:\n%s" % (file.name, result.stdout.decode("utf-8", "replace")))
+
+
 def build_msi(values, stage, out, signer, epoch, args):
     name = "nolva-%s-x64.msi" % values["version"]
     target = out / name
@@ -380,6 +442,7 @@ def build_msi(values, stage, out, signer, epoch, args):
             "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('InstallRuntime', "
             "'NOT Installed AND NOT WEBVIEW2RUNTIME', 6599)",
         )
+    write_validation_table(target, stage)
     # The package code names these exact tables and files.
     package_code = guid(identifier, "msi", "package-code", defines["ProductCode"], streams_digest(target))
     values["product_code"], values["upgrade_code"] = defines["ProductCode"], defines["UpgradeCode"]

@@ -550,6 +550,14 @@ def msi_tables(msi):
         rows = [line.split("\t") for line in out.splitlines()[3:] if line]
         tables[table] = {row[0]: row[1:] for row in rows}
     tables["Property"] = {name: row[0] for name, row in tables["Property"].items()}
+    names = subprocess.run(["msiinfo", "tables", str(msi)], stdout=subprocess.PIPE, check=True, text=True).stdout
+    tables["columns"] = {(table, column): kind for table in names.split() if not table.startswith("_")
+                         for column, kind in package.table_columns(msi, table)}
+    out = subprocess.run(["msiinfo", "export", str(msi), "_Validation"], stdout=subprocess.PIPE, text=True).stdout
+    tables["_Validation"] = {tuple(row[:2]): row[2:] for row in (line.split("\t") for line in out.splitlines()[3:])}
+    out = subprocess.run(["msiinfo", "export", str(msi), "_ForceCodepage"], stdout=subprocess.PIPE, check=True,
+                         text=True).stdout
+    tables["codepage"] = out.split()[0]
     return tables
 
 
@@ -610,6 +618,10 @@ ICE_RULES = [
     ("File.Version is set for the versioned nolva.exe", lambda t: t["File"]["nolva.exe"][3] != ""),
     ("no MsiFileHash row for a versioned file",
      lambda t: all(t["File"][name][3] == "" for name in t["MsiFileHash"])),
+    ("ICE03: a _Validation row for every column, nullable as the column is",
+     lambda t: all(t["_Validation"].get(key, ["?"])[0] == ("Y" if kind[0].isupper() else "N")
+                   for key, kind in t["columns"].items())),
+    ("the database code page is the one its non-ASCII texts are stored in (1252)", lambda t: t["codepage"] == "1252"),
 ]
 
 
