@@ -221,6 +221,15 @@ Function .onInit
   ClearErrors
   ${GetOptions} $0 "/LOG=" $1
   ${IfNot} ${Errors}
+    ; winget passes /LOG="<path>": the quotes are not part of the name.
+    StrCpy $2 $1 1
+    ${If} $2 == '"'
+      StrCpy $1 $1 "" 1
+      StrCpy $2 $1 "" -1
+      ${If} $2 == '"'
+        StrCpy $1 $1 -1
+      ${EndIf}
+    ${EndIf}
     FileOpen $LogHandle "$1" w
     ${If} ${Errors}
       StrCpy $LogHandle ""

@@ -237,12 +237,41 @@ def check_installed_program(wine, args, windows_path):
 # The setup program --------------------------------------------------------------------------------------------
 
 
+COMMAND_RUNNER = r"""
+Unicode true
+Target amd64-unicode
+SilentInstall silent
+RequestExecutionLevel user
+OutFile "${OUTFILE}"
+; Starts the command line in C:\nolva-command.txt exactly as written, as a deployment tool hands it to the system
+; (Wine's own launchers quote each argument again), waits for that one process and passes its exit code on.
+Section
+  FileOpen $0 "C:\nolva-command.txt" r
+  FileReadUTF16LE $0 $1
+  FileClose $0
+  ClearErrors
+  ExecWait $1 $2
+  ${If} ${Errors}
+    SetErrorLevel 255
+  ${Else}
+    SetErrorLevel $2
+  ${EndIf}
+SectionEnd
+"""
+
+
 def run_command_line(wine, command_line):
-    """Runs a command line as written (quotes, spaces and all, as a deployment tool hands it to the system) and
-    waits for that one process only, as winget does."""
-    script = wine.unix_path("C:\\nolva-command.cmd")
-    script.write_text('@start "" /wait %s\r\n@exit /b %%ERRORLEVEL%%\r\n' % command_line)
-    code, _ = wine.run("cmd", "/c", "C:\\nolva-command.cmd")
+    """Runs a command line as written (quotes, spaces and all) and waits for that one process only, as winget
+    does; returns its exit code."""
+    runner = wine.prefix / "nolva-command-runner.exe"
+    if not runner.exists():
+        script = wine.prefix / "nolva-command-runner.nsi"
+        script.write_text('!include "LogicLib.nsh"\n' + COMMAND_RUNNER)
+        result = subprocess.run(["makensis", "-V2", "-DOUTFILE=" + str(runner), str(script)],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        check(result.returncode == 0, "the command runner did not build: " + result.stdout)
+    wine.unix_path("C:\\nolva-command.txt").write_bytes(b"\xff\xfe" + command_line.encode("utf-16-le"))
+    code, _ = wine.run(runner, timeout=300)
     return code
 
 
@@ -337,7 +366,7 @@ def case_setup(wine, args, values, build_dir):
 
     # The version matrix over this one pair, and the refusals, each with its exit code (README: IT) and the
     # version left installed.
-    log = wine.unix_path("C:\\nolva-setup.log")
+    log = wine.unix_path("C:\\Nolva Logs\\setup.log")
     matrix = [
         ("same version again", setup, [], 0, version),
         ("downgrade", old_setup, [], 6, version),
@@ -345,10 +374,12 @@ def case_setup(wine, args, values, build_dir):
         ("/D over an install elsewhere", setup, ["/D=C:\\Elsewhere"], 10, version),
         ("no runtime, /REQUIRERUNTIME", setup, ["/REQUIRERUNTIME"], 8, version),
         ("downgrade with /ALLOWDOWNGRADE", old_setup, ["/ALLOWDOWNGRADE"], 0, old_version),
-        ("upgrade, with a log", setup, ["/LOG=C:\\nolva-setup.log"], 0, version),
+        ("upgrade, with a log (quoted, as winget gives it)", setup, ['/LOG="C:\\Nolva Logs\\setup.log"'], 0,
+         version),
     ]
+    wine.unix_path("C:\\Nolva Logs").mkdir(exist_ok=True)
     for what, package_file, switches, expected_code, left_version in matrix:
-        code, _ = wine.run(package_file, "/S", *switches)
+        code = run_command_line(wine, " ".join(['"%s"' % wine.windows_path(package_file), "/S", *switches]))
         check(code == expected_code, "%s: exit code %d, expected %d" % (what, code, expected_code))
         check_installed(left_version)
         print("%s: %d" % (what, code))
