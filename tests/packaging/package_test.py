@@ -260,16 +260,49 @@ SectionEnd
 """
 
 
+FILE_HOLDER = r"""
+Unicode true
+Target amd64-unicode
+SilentInstall silent
+RequestExecutionLevel user
+OutFile "${OUTFILE}"
+; Holds the file named on its command line open (as a copy of the program without a window would), until
+; C:\nolva-release appears or a minute has passed; C:\nolva-held tells that it holds it.
+Section
+  ${GetParameters} $1
+  FileOpen $0 $1 r
+  FileOpen $2 "C:\nolva-held" w
+  FileClose $2
+  StrCpy $3 0
+  ${DoWhile} $3 < 1200
+    ${If} ${FileExists} "C:\nolva-release"
+      ${Break}
+    ${EndIf}
+    Sleep 50
+    IntOp $3 $3 + 1
+  ${Loop}
+  FileClose $0
+SectionEnd
+"""
+
+
+def nsis_tool(wine, name, source):
+    """A small helper program for the prefix, made with makensis once."""
+    tool, script = wine.prefix / (name + ".exe"), wine.prefix / (name + ".nsi")
+    source = '!include "LogicLib.nsh"\n!include "FileFunc.nsh"\n' + source
+    # The prefix is kept between runs: a changed helper is made again.
+    if not tool.exists() or not script.exists() or script.read_text() != source:
+        script.write_text(source)
+        result = subprocess.run(["makensis", "-V2", "-DOUTFILE=" + str(tool), str(script)],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        check(result.returncode == 0, "%s did not build: %s" % (name, result.stdout))
+    return tool
+
+
 def run_command_line(wine, command_line):
     """Runs a command line as written (quotes, spaces and all) and waits for that one process only, as winget
     does; returns its exit code."""
-    runner = wine.prefix / "nolva-command-runner.exe"
-    if not runner.exists():
-        script = wine.prefix / "nolva-command-runner.nsi"
-        script.write_text('!include "LogicLib.nsh"\n' + COMMAND_RUNNER)
-        result = subprocess.run(["makensis", "-V2", "-DOUTFILE=" + str(runner), str(script)],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        check(result.returncode == 0, "the command runner did not build: " + result.stdout)
+    runner = nsis_tool(wine, "nolva-command-runner", COMMAND_RUNNER)
     wine.unix_path("C:\\nolva-command.txt").write_bytes(b"\xff\xfe" + command_line.encode("utf-16-le"))
     code, _ = wine.run(runner, timeout=300)
     return code
@@ -392,6 +425,25 @@ def case_setup(wine, args, values, build_dir):
     wine.run("reg", "delete", machine_key, "/f")
     check(code == 7, "beside a per-machine install the setup ended with %d, expected 7" % code)
     check_installed(version)
+
+    # A copy that holds the program file without a window to close: the setup and the quiet uninstall end with
+    # "still running" (5) at once, and change nothing.
+    held, release = wine.unix_path("C:\\nolva-held"), wine.unix_path("C:\\nolva-release")
+    holder = wine.start(nsis_tool(wine, "nolva-file-holder", FILE_HOLDER), program)
+    deadline = time.monotonic() + 60
+    while not held.exists() and holder.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(held.exists(), "the file holder did not start")
+    code, _ = wine.run(setup, "/S")
+    check(code == 5, "upgrade over a held program file: exit code %d, expected 5" % code)
+    code = run_command_line(wine, entry["QuietUninstallString"][1])
+    check(code == 5, "quiet uninstall with the program file held: exit code %d, expected 5" % code)
+    release.touch()
+    holder.wait(timeout=60)
+    held.unlink()
+    release.unlink()
+    check_installed(version)
+    print("program file held: setup and uninstaller ended with 5")
 
     check_installed_program(wine, args, program)
 
