@@ -334,7 +334,10 @@ VALIDATION_CATEGORIES = {
 
 def table_columns(msi, table):
     """[(column, type)] from the header msiinfo exports, e.g. ("FileSize", "i4")."""
-    out = subprocess.run(["msiinfo", "export", str(msi), table], stdout=subprocess.PIPE, check=True).stdout
+    # msiinfo writes a binary column's streams into its working folder: a scratch one.
+    with tempfile.TemporaryDirectory() as scratch:
+        out = subprocess.run(["msiinfo", "export", str(Path(msi).resolve()), table], stdout=subprocess.PIPE,
+                             check=True, cwd=scratch).stdout
     names, types = (line.split("\t") for line in out.decode("utf-8").split("\r\n")[:2])
     return list(zip(names, types))
 
