@@ -445,6 +445,18 @@ def case_setup(wine, args, values, build_dir):
     check_installed(version)
     print("program file held: setup and uninstaller ended with 5")
 
+    # An orphaned older copy in another folder (as an earlier /D could leave): its uninstaller removes its own
+    # files only, not the live install's entry and shortcut.
+    orphan = wine.unix_path("C:\\Orphaned Copy")
+    orphan.mkdir(exist_ok=True)
+    for name in ("nolva.exe", "uninstall.exe"):
+        shutil.copyfile(wine.unix_path(default_dir) / name, orphan / name)
+    code = run_command_line(wine, '"C:\\Orphaned Copy\\uninstall.exe" /S _?=C:\\Orphaned Copy')
+    check(code == 0, "the orphaned copy's uninstaller ended with %d" % code)
+    check(not (orphan / "nolva.exe").exists(), "the orphaned copy's program is still there")
+    check_installed(version)
+    print("an orphaned copy's uninstaller left the live install alone")
+
     check_installed_program(wine, args, program)
 
     # Removal as winget runs it: the quiet command as written, waiting for that process only; all is gone when
@@ -484,8 +496,15 @@ def case_setup(wine, args, values, build_dir):
     check(values["runtime_url"] in message, "the message lacks the download address")
     wine.xdotool("key", "n")  # No: do not open the page
     child.kill()
-    code = run_command_line(wine, wine.reg_query(key)["QuietUninstallString"][1])
+    # Beside a per-machine copy, which shares the data folder, /DELETEDATA keeps it.
+    (data_dir / "EBWebView").mkdir(parents=True, exist_ok=True)
+    (data_dir / "EBWebView" / "Cookies").write_bytes(b"session")
+    wine.reg_add(machine_key, "InstallLocation", "REG_SZ", "C:\\Program Files\\" + values["product"])
+    code = run_command_line(wine, wine.reg_query(key)["QuietUninstallString"][1].replace(" /S ", " /S /DELETEDATA "))
+    wine.run("reg", "delete", machine_key, "/f")
     check(code == 0, "removing the interactive install ended with %d" % code)
+    check_removed(data_kept=True)
+    shutil.rmtree(data_dir)
 
     # A build carrying the runtime's bootstrapper runs it, silently, where no runtime is found, and not again
     # once there is one.
