@@ -621,26 +621,29 @@ def case_msi(wine, args, values, build_dir):
 
     check_installed_program(wine, args, program)
 
-    code, _ = wine.run("msiexec", "/x", msi, "/qn", timeout=300)
+    # Another build of the same version (this one carries the runtime's bootstrapper): another product code,
+    # and it replaces the installed build instead of sitting beside it. It runs the bootstrapper silently, as no
+    # runtime is found, so that REQUIRERUNTIME=1 is met.
+    bootstrapper_msi = bootstrapper_package(build_dir, "msi")
+    other_build_code = msi_tables(bootstrapper_msi)["Property"]["ProductCode"]
+    check(other_build_code != new_code, "two builds of %s share a product code" % version)
+    bootstrapper_msi = wine.windows_path(bootstrapper_msi)
+    code, _ = wine.run("msiexec", "/i", bootstrapper_msi, "/qn", "REQUIRERUNTIME=1", timeout=300)
+    check(code == 0, "msiexec with the bootstrapper ended with %d" % code)
+    runs = stand_in_runs(wine)
+    check(len(runs) == 1 and runs[0].rstrip().endswith(" /silent /install"), "bootstrapper runs: %r" % runs)
+    check_installed(version, other_build_code)
+    wine.run("reg", "delete", STAND_IN_KEY, "/f")
+    wine.unix_path("C:\\stand-in-runtime.log").unlink()
+    print("another build of %s replaced the first; the bundled bootstrapper ran, silently" % version)
+
+    code, _ = wine.run("msiexec", "/x", bootstrapper_msi, "/qn", timeout=300)
     check(code == 0, "msiexec /x /qn ended with %d" % code)
     check(not unix_install.exists(), "the install folder is still there")
     check(not common_shortcut.exists() and not user_shortcut.exists(), "the shortcut is still there")
     check(entries() == {}, "Uninstall entries left: %r" % list(entries()))
     check(wine.reg_query("HKLM\\Software\\" + values["identifier"]) is None, "the product's key is still there")
     print("removed")
-
-    # A build carrying the runtime's bootstrapper runs it silently where no runtime is found, so that
-    # REQUIRERUNTIME=1 is met.
-    with_bootstrapper = wine.windows_path(bootstrapper_package(build_dir, "msi"))
-    code, _ = wine.run("msiexec", "/i", with_bootstrapper, "/qn", "REQUIRERUNTIME=1", timeout=300)
-    check(code == 0, "msiexec with the bootstrapper ended with %d" % code)
-    runs = stand_in_runs(wine)
-    check(len(runs) == 1 and runs[0].rstrip().endswith(" /silent /install"), "bootstrapper runs: %r" % runs)
-    code, _ = wine.run("msiexec", "/x", with_bootstrapper, "/qn", timeout=300)
-    check(code == 0, "removing the MSI with the bootstrapper ended with %d" % code)
-    wine.run("reg", "delete", STAND_IN_KEY, "/f")
-    wine.unix_path("C:\\stand-in-runtime.log").unlink()
-    print("the bundled bootstrapper ran, silently")
 
 
 def msi_tables(msi):
