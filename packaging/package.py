@@ -9,6 +9,7 @@ Writes to <build-dir>/package (or --out-dir):
     nolva-setup-<version>.exe       per-user setup program
     nolva-<version>-x64.msi         per-machine MSI
     SHA256SUMS                      their checksums, for `sha256sum -c`
+    winget/                         a winget manifest (version, default locale, installer) for both packages
 
 The version, application identifier and runtime link are read from the build's generated settings header, the
 very values compiled into nolva.exe; the product name and publisher from the package identity's source. --version
@@ -40,6 +41,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 SOURCE_DIR = HERE.parent
 DOS_EPOCH = 315532800  # 1980-01-01, the earliest time a cabinet can hold
+BOOTSTRAPPER = "MicrosoftEdgeWebview2Setup.exe"
 
 
 class PackagingError(Exception):
@@ -69,12 +71,18 @@ def product_values(build_dir, version_override):
     major, minor, patch = (int(part) for part in version.split("."))
     if major > 255 or minor > 255 or patch > 65535:
         raise PackagingError("version %s is beyond what an MSI can hold (255.255.65535)" % version)
+    program_version = option("version_text")
     identity = SOURCE_DIR / "config" / "package_identity.cpp"
     identity_header = SOURCE_DIR / "config" / "package_identity.hpp"
     return {
         "version": version,
+        # The version compiled into nolva.exe, whatever --version says.
+        "program_version4": program_version + ".0",
+        "build_options": generated.read_text(encoding="utf-8"),
         "identifier": option("app_identifier"),
         "runtime_url": option("runtime_download_url"),
+        # The publisher's address for "More information" in Installed apps: the dashboard's origin.
+        "about_url": "https://" + option("dashboard_host"),
         "product": read_constant(identity_header, r'kProductName = "((?:[^"\\]|\\.)*)"', "kProductName"),
         "publisher": read_constant(identity, r'kPublisher = "((?:[^"\\]|\\.)*)"', "kPublisher"),
         "description": read_constant(identity, r'kDescription = "((?:[^"\\]|\\.)*)"', "kDescription"),
@@ -157,13 +165,18 @@ class Signer:
         os.replace(signed, path)
 
 
-def signer_from(args):
-    # The build options (written by CMake into the build folder) unless the command line or environment say more.
-    configured = {}
+def build_options(args):
+    """The packaging build options CMake wrote into the build folder."""
     if getattr(args, "build_dir", None):
-        options = Path(args.build_dir) / "packaging" / "signing.json"
+        options = Path(args.build_dir) / "packaging" / "options.json"
         if options.exists():
-            configured = json.loads(options.read_text())
+            return json.loads(options.read_text())
+    return {}
+
+
+def signer_from(args):
+    # The build options unless the command line or environment say more.
+    configured = build_options(args)
     certificate = (args.certificate or os.environ.get("NOLVA_SIGNING_CERTIFICATE")
                    or configured.get("certificate", ""))
     timestamp_url = (args.timestamp_url or os.environ.get("NOLVA_SIGNING_TIMESTAMP_URL")
@@ -172,7 +185,20 @@ def signer_from(args):
         return None
     if timestamp_url and not re.fullmatch(r"https?://[^\s\"]+", timestamp_url):
         raise PackagingError("the timestamp server must be an http(s) address")
+    if not timestamp_url:
+        print("package: warning: signing without a timestamp server (NOLVA_SIGNING_TIMESTAMP_URL); the signatures "
+              "stop being valid when the certificate expires", file=sys.stderr)
     return Signer(certificate, timestamp_url)
+
+
+def runtime_bootstrapper(args):
+    path = args.runtime_bootstrapper or build_options(args).get("runtime_bootstrapper", "")
+    if not path:
+        return None
+    path = Path(path).resolve()
+    if not path.is_file():
+        raise PackagingError("the runtime bootstrapper %s does not exist" % path)
+    return path
 
 
 # The MSI's summary information --------------------------------------------------------------------------------
@@ -231,10 +257,13 @@ def build_setup(values, stage, out, signer, epoch, args):
         "PUBLISHER": values["publisher"],
         "DESCRIPTION": values["description"],
         "RUNTIME_URL": values["runtime_url"],
+        "ABOUT_URL": values["about_url"],
         "PAYLOAD": str(stage),
         "OUTFILE": str(target),
     }
     env = dict(os.environ, SOURCE_DATE_EPOCH=str(epoch), LC_ALL="C.UTF-8")
+    if (stage / BOOTSTRAPPER).exists():
+        defines["RUNTIME_BOOTSTRAPPER"] = str(stage / BOOTSTRAPPER)
     if signer:
         # The uninstaller is written out while makensis runs; it is signed through this script again, which
         # finds the certificate and the password in its environment.
@@ -254,31 +283,129 @@ def build_setup(values, stage, out, signer, epoch, args):
     return target
 
 
+def streams_digest(msi):
+    """SHA-256 over every stream of the MSI but its summary: all tables and the cabinet."""
+    import olefile
+
+    digest = hashlib.sha256()
+    with olefile.OleFileIO(str(msi)) as ole:
+        for entry in sorted(ole.listdir(streams=True, storages=False)):
+            name = "/".join(entry)
+            if name == SUMMARY_STREAM:
+                continue
+            data = ole.openstream(entry).read()
+            digest.update(name.encode("utf-8") + b"\0" + struct.pack("<Q", len(data)) + data)
+    return digest.hexdigest()
+
+
+def msi_query(msi, *queries):
+    for query in queries:
+        result = subprocess.run(["msibuild", str(msi), "-q", query], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            raise PackagingError("msibuild %r failed:\n%s" % (query, result.stdout.decode("utf-8", "replace")))
+
+
+# The categories a validator checks columns against; every other string column is Text, every integer unchecked.
+VALIDATION_CATEGORIES = {
+    ("Component", "ComponentId"): "Guid",
+    ("Upgrade", "UpgradeCode"): "Guid",
+    ("Directory", "DefaultDir"): "DefaultDir",
+    ("File", "FileName"): "Filename",
+    ("File", "Version"): "Version",
+    ("Shortcut", "Name"): "Filename",
+    ("Shortcut", "Target"): "Shortcut",
+    ("Registry", "Key"): "RegPath",
+    ("Registry", "Value"): "Formatted",
+    ("RegLocator", "Key"): "RegPath",
+    ("Media", "Cabinet"): "Cabinet",
+    ("Component", "Condition"): "Condition",
+    ("LaunchCondition", "Condition"): "Condition",
+    ("InstallExecuteSequence", "Condition"): "Condition",
+    ("InstallUISequence", "Condition"): "Condition",
+    ("AdminExecuteSequence", "Condition"): "Condition",
+    ("AdminUISequence", "Condition"): "Condition",
+    ("AdvtExecuteSequence", "Condition"): "Condition",
+    ("LaunchCondition", "Description"): "Formatted",
+    ("CustomAction", "Target"): "Formatted",
+    ("Property", "Value"): "Text",
+}
+
+
+def table_columns(msi, table):
+    """[(column, type)] from the header msiinfo exports, e.g. ("FileSize", "i4")."""
+    # msiinfo writes a binary column's streams into its working folder: a scratch one.
+    with tempfile.TemporaryDirectory() as scratch:
+        out = subprocess.run(["msiinfo", "export", str(Path(msi).resolve()), table], stdout=subprocess.PIPE,
+                             check=True, cwd=scratch).stdout
+    names, types = (line.split("\t") for line in out.decode("utf-8").split("\r\n")[:2])
+    return list(zip(names, types))
+
+
+def write_validation_table(msi, work):
+    """The _Validation table: a row for every column of every table, so that validation (ICE03) has something to
+    check the data against. wixl writes none."""
+    tables = subprocess.run(["msiinfo", "tables", str(msi)], stdout=subprocess.PIPE, check=True,
+                            text=True).stdout.split()
+    rows = []
+    for table in sorted(name for name in tables if not name.startswith("_")):
+        for column, kind in table_columns(msi, table):
+            nullable = "Y" if kind[0].isupper() else "N"
+            category = ""
+            if kind[0] in "sSlL":
+                category = VALIDATION_CATEGORIES.get((table, column), "Identifier" if column.endswith("_") else "Text")
+            elif kind[0] in "vV":
+                category = "Binary"
+            rows.append("\t".join((table, column, nullable, "", "", "", "", category, "", "")))
+    idt = work / "_Validation.idt"
+    idt.write_bytes(("Table\tColumn\tNullable\tMinValue\tMaxValue\tKeyTable\tKeyColumn\tCategory\tSet\tDescription\r\n"
+                     "s32\ts32\ts4\tI4\tI4\tS255\tI2\tS32\tS255\tS255\r\n"
+                     "_Validation\tTable\tColumn\r\n" + "".join(row + "\r\n" for row in rows)).encode("ascii"))
+    # The strings are already stored in Windows-1252 (the product's code page); the database says so too.
+    codepage = work / "_ForceCodepage.idt"
+    codepage.write_bytes(b"\r\n\r\n1252\t_ForceCodepage\r\n")
+    for file in (idt, codepage):
+        result = subprocess.run(["msibuild", str(msi), "-i", str(file)], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            raise PackagingError("msibuild -i %s failed:\n%s" % (file.name, result.stdout.decode("utf-8", "replace")))
+
+
 def build_msi(values, stage, out, signer, epoch, args):
     name = "nolva-%s-x64.msi" % values["version"]
     target = out / name
     identifier, version = values["identifier"], values["version"]
-    payload_hash = hashlib.sha256()
-    for file in ("nolva.exe", "nolva.ico"):
-        payload_hash.update(sha256(stage / file).encode())
     defines = {
         "ProductName": values["product"],
         "Publisher": values["publisher"],
         "Description": values["description"],
         "Identifier": identifier,
-        "AboutUrl": values["runtime_url"],
+        "AboutUrl": values["about_url"],
+        "RuntimeUrl": values["runtime_url"],
         "Version": version,
-        # Stable across versions: the upgrade code (what a newer MSI looks for) and the components.
+        # Stable across versions: the upgrade code (what a newer MSI looks for) and the component.
         "UpgradeCode": guid(identifier, "msi", "upgrade-code"),
-        "ProgramComponent": guid(identifier, "msi", "component", "program"),
-        "ShortcutComponent": guid(identifier, "msi", "component", "shortcut"),
-        # New with every version: the product; with every different payload: the package.
-        "ProductCode": guid(identifier, "msi", "product-code", version),
-        "PackageCode": guid(identifier, "msi", "package-code", version, payload_hash.hexdigest()),
+        "ProgramComponent": guid(identifier, "msi", "component", "program", "2"),
         "PayloadDir": ".",
     }
+    # The product code follows everything the package is made from: every build option, the descriptor and this
+    # script, the version and every carried file's bytes (so signed and unsigned builds differ too).
+    inputs = hashlib.sha256()
+    inputs.update(values["build_options"].encode("utf-8"))
+    for part in (json.dumps(defines, sort_keys=True).encode(), (HERE / "nolva.wxs").read_bytes(),
+                 Path(__file__).read_bytes()):
+        inputs.update(hashlib.sha256(part).digest())
+    for file in sorted(stage.iterdir()):
+        inputs.update(file.name.encode() + b"\0" + hashlib.sha256(file.read_bytes()).digest())
+    defines["ProductCode"] = guid(identifier, "msi", "product-code", version, inputs.hexdigest())
+    # A placeholder of the final length; the real package code is derived from the finished tables below.
+    defines["PackageCode"] = guid(identifier, "msi", "package-code", "placeholder")
     # wixl resolves sources against the descriptor's folder and takes no absolute paths: it works in the stage.
-    shutil.copyfile(HERE / "nolva.wxs", stage / "nolva.wxs")
+    # wixl's preprocessor breaks on ifdef: the block that does not apply is cut out here instead.
+    drop = "without bootstrapper" if (stage / BOOTSTRAPPER).exists() else "with bootstrapper"
+    descriptor = re.sub(r"\n *<!-- %s[ :].*?<!-- end %s -->" % (drop, drop), "", (HERE / "nolva.wxs").read_text(),
+                        flags=re.S)
+    (stage / "nolva.wxs").write_text(descriptor, encoding="utf-8")
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<Include>"]
     for key, value in defines.items():
         if '"' in value or "$(" in value or "?>" in value:
@@ -291,13 +418,101 @@ def build_msi(values, stage, out, signer, epoch, args):
     result = subprocess.run(command, cwd=stage, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     if result.returncode != 0 or not target.exists():
         raise PackagingError("wixl failed:\n" + result.stdout.decode("utf-8", "replace"))
-    fix_summary_information(target, defines["PackageCode"], epoch)
+    msi_query(
+        target,
+        # A versioned file is compared by its version, and a hash row is for unversioned files only.
+        "UPDATE `File` SET `Version` = '%s' WHERE `File` = 'nolva.exe'" % values["program_version4"],
+        "DELETE FROM `MsiFileHash` WHERE `File_` = 'nolva.exe'",
+        # Another build of the same version (another product code) replaces this one instead of sitting beside
+        # it: the older-products row includes its upper bound.
+        # wixl appends the action at the end whatever After says; the folder is resolved at CostFinalize (1000) and
+        # RegisterProduct must see the property.
+        "UPDATE `InstallExecuteSequence` SET `Sequence` = 1001 WHERE `Action` = 'SetInstallLocation'",
+        # Public properties a managed (elevated) install takes from its command line.
+        "UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;INSTALLDIR;REQUIRERUNTIME;"
+        "REFUSEPERUSER' WHERE `Property` = 'SecureCustomProperties'",
+        "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'",
+        "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('%s', '%s', 513, "
+        "'WIX_UPGRADE_DETECTED')" % (defines["UpgradeCode"], version),
+    )
+    if (stage / BOOTSTRAPPER).exists():
+        msi_query(
+            target,
+            # The bootstrapper from the Binary table (2), deferred (1024), not impersonated (2048), so that it
+            # installs per machine; its failure fails the install.
+            "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('InstallRuntime', 3074, "
+            "'RuntimeBootstrapper', '/silent /install')",
+            "INSERT INTO `InstallExecuteSequence` (`Action`, `Condition`, `Sequence`) VALUES ('InstallRuntime', "
+            "'NOT Installed AND NOT WEBVIEW2RUNTIME', 6599)",
+        )
+    write_validation_table(target, stage)
+    # The package code names these exact tables and files.
+    package_code = guid(identifier, "msi", "package-code", defines["ProductCode"], streams_digest(target))
+    values["product_code"], values["upgrade_code"] = defines["ProductCode"], defines["UpgradeCode"]
+    fix_summary_information(target, package_code, epoch)
     if signer:
         signer.sign(target, values["product"])
     return target
 
 
-def stage_payload(build_dir, stage, signer, values, epoch):
+# The winget manifest -----------------------------------------------------------------------------------------
+
+MANIFEST_VERSION = "1.28.0"
+# The setup program's own exit codes (nolva.nsi, README: IT) as winget understands them.
+SETUP_RETURN_CODES = ((5, "packageInUse"), (6, "downgrade"), (7, "alreadyInstalled"), (8, "missingDependency"),
+                      (9, "invalidParameter"), (10, "invalidParameter"))
+
+
+def yaml_text(value):
+    return json.dumps(value, ensure_ascii=False)  # a JSON string is a YAML string
+
+
+def write_winget_manifest(values, out, setup, msi, url_base):
+    """The multi-file manifest (version, default locale, installer) for both packages, in <out>/winget."""
+    folder = out / "winget"
+    if folder.exists():
+        shutil.rmtree(folder)
+    folder.mkdir()
+    package_id = "%s.%s" % (re.sub(r"[^A-Za-z0-9]", "", values["publisher"]), values["product"])
+    head = "PackageIdentifier: %s\nPackageVersion: %s\n" % (package_id, values["version"])
+    tail = "ManifestVersion: %s\n" % MANIFEST_VERSION
+    (folder / (package_id + ".yaml")).write_text(
+        head + "DefaultLocale: en-US\nManifestType: version\n" + tail, encoding="utf-8")
+    (folder / (package_id + ".locale.en-US.yaml")).write_text(
+        head + "PackageLocale: en-US\nPublisher: %s\nPublisherUrl: %s\nPackageName: %s\nLicense: Proprietary\n"
+        "ShortDescription: %s\nManifestType: defaultLocale\n" % (
+            yaml_text(values["publisher"]), yaml_text(values["about_url"]), yaml_text(values["product"]),
+            yaml_text(values["description"])) + tail, encoding="utf-8")
+    codes = "".join("      - InstallerReturnCode: %d\n        ReturnResponse: %s\n" % pair
+                    for pair in SETUP_RETURN_CODES)
+    installers = (
+        "Installers:\n"
+        "  - Architecture: x64\n    InstallerType: nullsoft\n    Scope: user\n"
+        "    InstallerUrl: %s\n    InstallerSha256: %s\n"
+        "    InstallerSwitches:\n      Log: /LOG=\"<LOGPATH>\"\n"
+        "    UpgradeBehavior: install\n    ElevationRequirement: elevationProhibited\n"
+        "    ProductCode: %s\n    ExpectedReturnCodes:\n%s"
+        "    AppsAndFeaturesEntries:\n      - DisplayName: %s\n        Publisher: %s\n        ProductCode: %s\n"
+        "        InstallerType: nullsoft\n" % (
+            yaml_text(url_base + setup.name), sha256(setup).upper(), yaml_text(values["identifier"]), codes,
+            yaml_text(values["product"]), yaml_text(values["publisher"]), yaml_text(values["identifier"])))
+    installers += (
+        "  - Architecture: x64\n    InstallerType: wix\n    Scope: machine\n"
+        "    InstallerUrl: %s\n    InstallerSha256: %s\n"
+        # TARGETDIR, winget's default for this type, does not move a folder under Program Files.
+        "    InstallerSwitches:\n      InstallLocation: INSTALLDIR=\"<INSTALLPATH>\"\n"
+        "    UpgradeBehavior: install\n    ElevationRequirement: elevationRequired\n"
+        "    ProductCode: \"%s\"\n"
+        "    AppsAndFeaturesEntries:\n      - DisplayName: %s\n        Publisher: %s\n        ProductCode: \"%s\"\n"
+        "        UpgradeCode: \"%s\"\n        InstallerType: wix\n" % (
+            yaml_text(url_base + msi.name), sha256(msi).upper(), values["product_code"], yaml_text(values["product"]),
+            yaml_text(values["publisher"]), values["product_code"], values["upgrade_code"]))
+    (folder / (package_id + ".installer.yaml")).write_text(
+        head + installers + "ManifestType: installer\n" + tail, encoding="utf-8")
+    return folder
+
+
+def stage_payload(build_dir, stage, signer, values, epoch, bootstrapper):
     if stage.exists():
         shutil.rmtree(stage)
     stage.mkdir(parents=True)
@@ -308,6 +523,8 @@ def stage_payload(build_dir, stage, signer, values, epoch):
     shutil.copyfile(SOURCE_DIR / "icons" / "icon.ico", stage / "nolva.ico")
     if signer:
         signer.sign(stage / "nolva.exe", values["product"])
+    if bootstrapper:
+        shutil.copyfile(bootstrapper, stage / BOOTSTRAPPER)
     for file in stage.iterdir():
         os.utime(file, (epoch, epoch))
 
@@ -320,7 +537,7 @@ def package(args):
     epoch = max(source_date_epoch(), DOS_EPOCH)
     out.mkdir(parents=True, exist_ok=True)
     stage = out / "stage"
-    stage_payload(build_dir, stage, signer, values, epoch)
+    stage_payload(build_dir, stage, signer, values, epoch, runtime_bootstrapper(args))
     results = [out / "nolva.exe"]
     shutil.copyfile(stage / "nolva.exe", results[0])
     if args.only in (None, "setup"):
@@ -328,6 +545,9 @@ def package(args):
     if args.only in (None, "msi"):
         results.append(build_msi(values, stage, out, signer, epoch, args))
     shutil.rmtree(stage)
+    if args.only is None:
+        url_base = args.installer_url_base or values["about_url"] + "/downloads/"
+        write_winget_manifest(values, out, results[1], results[2], url_base)
     sums = "".join("%s  %s\n" % (sha256(path), path.name) for path in results)
     (out / "SHA256SUMS").write_text(sums)
     for path in results:
@@ -349,6 +569,9 @@ def main():
     parser.add_argument("--out-dir")
     parser.add_argument("--version", help="another version (upgrade tests)")
     parser.add_argument("--only", choices=("setup", "msi"))
+    parser.add_argument("--installer-url-base", help="where the packages are published, for the winget manifest "
+                        "(default: the publisher's address + /downloads/)")
+    parser.add_argument("--runtime-bootstrapper", help="the runtime's bootstrapper to carry (else the build option)")
     parser.add_argument("--certificate", help="PKCS#12 file (else NOLVA_SIGNING_CERTIFICATE)")
     parser.add_argument("--timestamp-url", help="RFC 3161 server (else NOLVA_SIGNING_TIMESTAMP_URL)")
     args = parser.parse_args()

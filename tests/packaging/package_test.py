@@ -41,6 +41,8 @@ import wine_test  # noqa: E402
 from wine_test import Failure, check  # noqa: E402
 
 UNINSTALL = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
+# msiexec's 1603 as a Linux exit status, which keeps the low byte only.
+MSI_FATAL = 1603 & 0xFF
 
 
 class PackagingWine(wine_test.Wine):
@@ -107,11 +109,6 @@ class PackagingWine(wine_test.Wine):
                 if name and "\\" not in name:
                     found.append(key + "\\" + name)
         return found
-
-    def settle(self):
-        """Waits for every process of the prefix to end: an uninstaller goes on in a copy of itself after the
-        process that was started has returned."""
-        self.wineserver("-w")
 
 
 def parse_shortcut(data):
@@ -181,6 +178,54 @@ def packages_under_test(build_dir, values, kind):
     return current, older, (build_dir / "package" / "nolva.exe").read_bytes()
 
 
+STAND_IN_RUNTIME = r"""
+Unicode true
+Target amd64-unicode
+SilentInstall silent
+RequestExecutionLevel user
+OutFile "${OUTFILE}"
+; Stands in for the runtime's bootstrapper: registers a runtime where the program (and so the installers) look
+; for one, and notes each command line it was started with.
+Section
+  SetRegView 32
+  StrCpy $0 "$LOCALAPPDATA\StandInRuntime\1.0.0.0"
+  CreateDirectory "$0\EBWebView\x64"
+  FileOpen $1 "$0\EBWebView\x64\EmbeddedBrowserWebView.dll" w
+  FileClose $1
+  WriteRegStr HKCU "Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}" \
+      "EBWebView" "$0"
+  FileOpen $1 "C:\stand-in-runtime.log" a
+  FileSeek $1 0 END
+  FileWrite $1 "$CMDLINE$\r$\n"
+  FileClose $1
+SectionEnd
+"""
+STAND_IN_KEY = r"HKCU\Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+
+
+def bootstrapper_package(build_dir, kind):
+    """The build's package of this kind, made again carrying a stand-in for the runtime's bootstrapper."""
+    out = build_dir / "tests" / "packaging" / ("bootstrapper-" + kind)
+    out.mkdir(parents=True, exist_ok=True)
+    script, stand_in = out / "stand-in.nsi", out / "MicrosoftEdgeWebview2Setup.exe"
+    script.write_text(STAND_IN_RUNTIME)
+    result = subprocess.run(["makensis", "-V2", "-DOUTFILE=" + str(stand_in), str(script)], stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    check(result.returncode == 0, "the stand-in bootstrapper did not build: " + result.stdout)
+    values = package.product_values(build_dir, None)
+    result = subprocess.run(
+        [sys.executable, str(ROOT / "packaging" / "package.py"), "--build-dir", str(build_dir), "--out-dir",
+         str(out), "--only", kind, "--runtime-bootstrapper", str(stand_in)],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    check(result.returncode == 0, "package.py with a bootstrapper failed: " + result.stdout)
+    return out / ("nolva-setup-%s.exe" % values["version"] if kind == "setup" else "nolva-%s-x64.msi" % values["version"])
+
+
+def stand_in_runs(wine):
+    log = wine.unix_path("C:\\stand-in-runtime.log")
+    return log.read_text().splitlines() if log.exists() else []
+
+
 def check_installed_program(wine, args, windows_path):
     """The installed program starts from its place and, with no runtime under Wine, shows the dialog."""
     shots = Path(args.build_dir) / "tests" / "packaging" / args.case
@@ -192,20 +237,92 @@ def check_installed_program(wine, args, windows_path):
 # The setup program --------------------------------------------------------------------------------------------
 
 
+COMMAND_RUNNER = r"""
+Unicode true
+Target amd64-unicode
+SilentInstall silent
+RequestExecutionLevel user
+OutFile "${OUTFILE}"
+; Starts the command line in C:\nolva-command.txt exactly as written, as a deployment tool hands it to the system
+; (Wine's own launchers quote each argument again), waits for that one process and passes its exit code on.
+Section
+  FileOpen $0 "C:\nolva-command.txt" r
+  FileReadUTF16LE $0 $1
+  FileClose $0
+  ClearErrors
+  ExecWait $1 $2
+  ${If} ${Errors}
+    SetErrorLevel 255
+  ${Else}
+    SetErrorLevel $2
+  ${EndIf}
+SectionEnd
+"""
+
+
+FILE_HOLDER = r"""
+Unicode true
+Target amd64-unicode
+SilentInstall silent
+RequestExecutionLevel user
+OutFile "${OUTFILE}"
+; Holds the file named on its command line open (as a copy of the program without a window would), until
+; C:\nolva-release appears or a minute has passed; C:\nolva-held tells that it holds it.
+Section
+  ${GetParameters} $1
+  FileOpen $0 $1 r
+  FileOpen $2 "C:\nolva-held" w
+  FileClose $2
+  StrCpy $3 0
+  ${DoWhile} $3 < 1200
+    ${If} ${FileExists} "C:\nolva-release"
+      ${Break}
+    ${EndIf}
+    Sleep 50
+    IntOp $3 $3 + 1
+  ${Loop}
+  FileClose $0
+SectionEnd
+"""
+
+
+def nsis_tool(wine, name, source):
+    """A small helper program for the prefix, made with makensis once."""
+    tool, script = wine.prefix / (name + ".exe"), wine.prefix / (name + ".nsi")
+    source = '!include "LogicLib.nsh"\n!include "FileFunc.nsh"\n' + source
+    # The prefix is kept between runs: a changed helper is made again.
+    if not tool.exists() or not script.exists() or script.read_text() != source:
+        script.write_text(source)
+        result = subprocess.run(["makensis", "-V2", "-DOUTFILE=" + str(tool), str(script)],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        check(result.returncode == 0, "%s did not build: %s" % (name, result.stdout))
+    return tool
+
+
+def run_command_line(wine, command_line):
+    """Runs a command line as written (quotes, spaces and all) and waits for that one process only, as winget
+    does; returns its exit code."""
+    runner = nsis_tool(wine, "nolva-command-runner", COMMAND_RUNNER)
+    wine.unix_path("C:\\nolva-command.txt").write_bytes(b"\xff\xfe" + command_line.encode("utf-16-le"))
+    code, _ = wine.run(runner, timeout=300)
+    return code
+
+
 def case_setup(wine, args, values, build_dir):
     version, old_version = values["version"], lower_version(values["version"])
     setup, old_setup, payload = packages_under_test(build_dir, values, "setup")
 
     local = wine.expand("%LOCALAPPDATA%")
-    install_dir = local + "\\Programs\\" + values["product"]
-    program = install_dir + "\\nolva.exe"
+    default_dir = local + "\\Programs\\" + values["product"]
     shortcut = wine.unix_path(wine.expand("%APPDATA%") + "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk"
                               % values["product"])
     data_dir = wine.unix_path(local + "\\" + values["identifier"])
     key = "HKCU\\%s\\%s" % (UNINSTALL, values["identifier"])
-    unix_install = wine.unix_path(install_dir)
+    machine_key = "HKLM\\Software\\" + values["identifier"]
 
-    def check_installed(expected_version):
+    def check_installed(expected_version, install_dir=default_dir):
+        program = install_dir + "\\nolva.exe"
+        unix_install = wine.unix_path(install_dir)
         check((unix_install / "nolva.exe").read_bytes() == payload, "the installed nolva.exe is not the build's")
         check((unix_install / "uninstall.exe").is_file(), "no uninstaller")
         link = parse_shortcut(shortcut.read_bytes())
@@ -220,8 +337,10 @@ def case_setup(wine, args, values, build_dir):
             "Publisher": values["publisher"],
             "DisplayIcon": program + ",0",
             "InstallLocation": install_dir,
-            "UninstallString": '"%s\\uninstall.exe"' % install_dir,
-            "QuietUninstallString": '"%s\\uninstall.exe" /S' % install_dir,
+            # In place, so that the caller waits for the removal.
+            "UninstallString": '"%s\\uninstall.exe" _?=%s' % (install_dir, install_dir),
+            "QuietUninstallString": '"%s\\uninstall.exe" /S _?=%s' % (install_dir, install_dir),
+            "URLInfoAbout": values["about_url"],
         }
         for name, value in expected.items():
             check(entry.get(name, (None, None))[1] == value, "%s is %r, expected %r" % (name, entry.get(name), value))
@@ -230,8 +349,16 @@ def case_setup(wine, args, values, build_dir):
         check(abs(size_kib - on_disk) <= 2, "EstimatedSize %d KiB, files take %d KiB" % (size_kib, on_disk))
         return entry
 
-    def check_removed(data_kept):
-        check(not unix_install.exists(), "the install folder is still there")
+    def check_removed(data_kept, install_dir=default_dir):
+        """Right after the uninstaller returned: nothing of the install is left but, where the system refuses to
+        rename a running program (Wine), the uninstaller's own file, which is then queued for the next restart."""
+        unix_install = wine.unix_path(install_dir)
+        left = sorted(f.name.lower() for f in unix_install.iterdir()) if unix_install.exists() else []
+        check(left in ([], ["uninstall.exe"]), "left in the install folder: %r" % left)
+        if left:
+            pending = wine.reg_query(r"HKLM\System\CurrentControlSet\Control\Session Manager") or {}
+            queued = pending.get("PendingFileRenameOperations", ("", ""))[1].lower()
+            check((install_dir + "\\uninstall.exe").lower() in queued, "uninstall.exe left and not queued: %r" % queued)
         check(not shortcut.exists(), "the shortcut is still there")
         check(wine.reg_query(key) is None, "the Uninstall entry is still there")
         check((data_dir / "EBWebView" / "Cookies").exists() == data_kept,
@@ -247,43 +374,111 @@ def case_setup(wine, args, values, build_dir):
     (data_dir / "EBWebView").mkdir(parents=True, exist_ok=True)
     (data_dir / "EBWebView" / "Cookies").write_bytes(b"session")
 
-    # Upgrade while the installed copy runs: the setup asks it to close. (Under Wine the copy shows the
-    # missing-runtime dialog over its window; closing the window ends it all the same.)
+    # Upgrade while the installed copy runs: the setup asks it to close and waits for its process to end. A copy
+    # running from another folder (as the per-machine one would) is not this setup's and keeps running. (Under
+    # Wine the copies show the missing-runtime dialog over their windows; closing the window ends one all the same.)
+    program = default_dir + "\\nolva.exe"
     running = wine.start(args.launcher, "run", program)
     wine.probe(args.probe, "window")
+    elsewhere = wine.unix_path("C:\\Elsewhere")
+    elsewhere.mkdir(exist_ok=True)
+    shutil.copyfile(build_dir / "package" / "nolva.exe", elsewhere / "nolva.exe")
+    other = wine.start("C:\\Elsewhere\\nolva.exe")
     started = time.monotonic()
     code, _ = wine.run(setup, "/S")
     check(code == 0, "silent upgrade ended with %d" % code)
-    wine_test.wait_exit(running, timeout=30)
+    check(running.poll() is not None, "the installed copy still runs after the upgrade")
+    check(other.poll() is None, "the upgrade closed a copy running from another folder")
+    other.kill()
+    other.wait()
     entry = check_installed(version)
     print("upgraded to %s over a running copy in %.1f s" % (version, time.monotonic() - started))
     others = [k for k in wine.reg_subkeys("HKCU\\" + UNINSTALL)
               if (wine.reg_query(k) or {}).get("DisplayName", (None, None))[1] == values["product"]]
     check(len(others) == 1, "Uninstall entries named %s: %r" % (values["product"], others))
 
-    # The same setup again repairs in place.
+    # The version matrix over this one pair, and the refusals, each with its exit code (README: IT) and the
+    # version left installed.
+    log = wine.unix_path("C:\\Nolva Logs\\setup.log")
+    matrix = [
+        ("same version again", setup, [], 0, version),
+        ("downgrade", old_setup, [], 6, version),
+        ("quoted /D", setup, ['/D="C:\\Nolva Elsewhere"'], 9, version),
+        ("/D over an install elsewhere", setup, ["/D=C:\\Elsewhere"], 10, version),
+        ("no runtime, /REQUIRERUNTIME", setup, ["/REQUIRERUNTIME"], 8, version),
+        ("downgrade with /ALLOWDOWNGRADE", old_setup, ["/ALLOWDOWNGRADE"], 0, old_version),
+        ("upgrade, with a log (quoted, as winget gives it)", setup, ['/LOG="C:\\Nolva Logs\\setup.log"'], 0,
+         version),
+    ]
+    wine.unix_path("C:\\Nolva Logs").mkdir(exist_ok=True)
+    for what, package_file, switches, expected_code, left_version in matrix:
+        code = run_command_line(wine, " ".join(['"%s"' % wine.windows_path(package_file), "/S", *switches]))
+        check(code == expected_code, "%s: exit code %d, expected %d" % (what, code, expected_code))
+        check_installed(left_version)
+        print("%s: %d" % (what, code))
+    text = log.read_bytes().decode("utf-16")
+    check("Installed %s %s in %s" % (values["product"], version, default_dir) in text, "the log: %r" % text)
+
+    # A per-machine copy (the MSI's key) makes the per-user setup refuse.
+    wine.reg_add(machine_key, "InstallLocation", "REG_SZ", "C:\\Program Files\\" + values["product"])
     code, _ = wine.run(setup, "/S")
-    check(code == 0, "running the same setup again ended with %d" % code)
+    wine.run("reg", "delete", machine_key, "/f")
+    check(code == 7, "beside a per-machine install the setup ended with %d, expected 7" % code)
     check_installed(version)
+
+    # A copy that holds the program file without a window to close: the setup and the quiet uninstall end with
+    # "still running" (5) at once, and change nothing.
+    held, release = wine.unix_path("C:\\nolva-held"), wine.unix_path("C:\\nolva-release")
+    holder = wine.start(nsis_tool(wine, "nolva-file-holder", FILE_HOLDER), program)
+    deadline = time.monotonic() + 60
+    while not held.exists() and holder.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(held.exists(), "the file holder did not start")
+    code, _ = wine.run(setup, "/S")
+    check(code == 5, "upgrade over a held program file: exit code %d, expected 5" % code)
+    code = run_command_line(wine, entry["QuietUninstallString"][1])
+    check(code == 5, "quiet uninstall with the program file held: exit code %d, expected 5" % code)
+    release.touch()
+    holder.wait(timeout=60)
+    held.unlink()
+    release.unlink()
+    check_installed(version)
+    print("program file held: setup and uninstaller ended with 5")
+
+    # An orphaned older copy in another folder (as an earlier /D could leave): its uninstaller removes its own
+    # files only, not the live install's entry and shortcut.
+    orphan = wine.unix_path("C:\\Orphaned Copy")
+    orphan.mkdir(exist_ok=True)
+    for name in ("nolva.exe", "uninstall.exe"):
+        shutil.copyfile(wine.unix_path(default_dir) / name, orphan / name)
+    code = run_command_line(wine, '"C:\\Orphaned Copy\\uninstall.exe" /S _?=C:\\Orphaned Copy')
+    check(code == 0, "the orphaned copy's uninstaller ended with %d" % code)
+    check(not (orphan / "nolva.exe").exists(), "the orphaned copy's program is still there")
+    check_installed(version)
+    print("an orphaned copy's uninstaller left the live install alone")
 
     check_installed_program(wine, args, program)
 
-    quiet = entry["QuietUninstallString"][1]
-    uninstaller, switch = quiet.rsplit(" ", 1)
-    code, _ = wine.run(uninstaller.strip('"'), switch)
+    # Removal as winget runs it: the quiet command as written, waiting for that process only; all is gone when
+    # it returns.
+    code = run_command_line(wine, entry["QuietUninstallString"][1])
     check(code == 0, "quiet uninstall ended with %d" % code)
-    wine.settle()
     check_removed(data_kept=True)
     print("uninstalled, data folder kept")
 
+    # /D round trip into a folder with spaces: installs there, a later setup without /D upgrades there, and the
+    # quiet command (whose _?= then holds spaces) removes it and deletes the data too.
+    custom = "C:\\Nolva Test Folder\\App"
+    code = run_command_line(wine, '"%s" /S /D=%s' % (wine.windows_path(old_setup), custom))
+    check(code == 0, "install with /D ended with %d" % code)
+    check_installed(old_version, custom)
     code, _ = wine.run(setup, "/S")
-    check(code == 0, "reinstall ended with %d" % code)
-    check_installed(version)
-    code, _ = wine.run(uninstaller.strip('"'), "/S", "/DELETEDATA")
+    check(code == 0, "upgrade of the /D install ended with %d" % code)
+    entry = check_installed(version, custom)
+    code = run_command_line(wine, entry["QuietUninstallString"][1].replace(" /S ", " /S /DELETEDATA "))
     check(code == 0, "quiet uninstall with /DELETEDATA ended with %d" % code)
-    wine.settle()
-    check_removed(data_kept=False)
-    print("uninstalled with /DELETEDATA, data folder removed")
+    check_removed(data_kept=False, install_dir=custom)
+    print("/D round trip, uninstalled with /DELETEDATA, data folder removed")
 
     # Interactively, with no runtime installed (Wine has none), the setup says where to get it.
     title = "%s Setup" % values["product"]
@@ -301,9 +496,29 @@ def case_setup(wine, args, values, build_dir):
     check(values["runtime_url"] in message, "the message lacks the download address")
     wine.xdotool("key", "n")  # No: do not open the page
     child.kill()
-    code, _ = wine.run(uninstaller.strip('"'), "/S", "/DELETEDATA")
+    # Beside a per-machine copy, which shares the data folder, /DELETEDATA keeps it.
+    (data_dir / "EBWebView").mkdir(parents=True, exist_ok=True)
+    (data_dir / "EBWebView" / "Cookies").write_bytes(b"session")
+    wine.reg_add(machine_key, "InstallLocation", "REG_SZ", "C:\\Program Files\\" + values["product"])
+    code = run_command_line(wine, wine.reg_query(key)["QuietUninstallString"][1].replace(" /S ", " /S /DELETEDATA "))
+    wine.run("reg", "delete", machine_key, "/f")
     check(code == 0, "removing the interactive install ended with %d" % code)
-    wine.settle()
+    check_removed(data_kept=True)
+    shutil.rmtree(data_dir)
+
+    # A build carrying the runtime's bootstrapper runs it, silently, where no runtime is found, and not again
+    # once there is one.
+    with_bootstrapper = bootstrapper_package(build_dir, "setup")
+    for run in (1, 2):
+        code, _ = wine.run(with_bootstrapper, "/S", "/REQUIRERUNTIME")
+        check(code == 0, "setup with the bootstrapper, run %d: exit code %d" % (run, code))
+        runs = stand_in_runs(wine)
+        check(len(runs) == 1 and runs[0].rstrip().endswith(" /silent /install"), "bootstrapper runs: %r" % runs)
+    code = run_command_line(wine, wine.reg_query(key)["QuietUninstallString"][1])
+    check(code == 0, "removing the install with the bootstrapper ended with %d" % code)
+    wine.run("reg", "delete", STAND_IN_KEY, "/f")
+    wine.unix_path("C:\\stand-in-runtime.log").unlink()
+    print("the bundled bootstrapper ran once, silently")
 
 
 # The MSI ------------------------------------------------------------------------------------------------------
@@ -323,8 +538,14 @@ def case_msi(wine, args, values, build_dir):
     check(tables["Property"].get("ALLUSERS") == "1", "the MSI is not per machine (ALLUSERS)")
     # Windows shows the product's icon in "Installed apps" from ARPPRODUCTICON; Wine's msi writes no DisplayIcon.
     check(tables["Property"].get("ARPPRODUCTICON") == "nolva.ico", "the MSI names no product icon")
-    check(tables["Shortcut"].get("StartMenuShortcut", "").startswith("ProgramMenuFolder\t" + values["product"]),
+    check(tables["Property"].get("ARPURLINFOABOUT") == values["about_url"], "the About link is not the publisher's")
+    check(tables["Shortcut"].get("StartMenuShortcut", [])[:2] == ["ProgramMenuFolder", values["product"]],
           "the shortcut is not in ProgramMenuFolder: %r" % tables["Shortcut"])
+    for rule, holds in ICE_RULES:
+        check(holds(tables), "MSI validation: " + rule)
+    check_winget_manifest(build_dir, values, tables)
+    old_tables = msi_tables(old_msi)
+    check(old_tables["Property"]["UpgradeCode"] == tables["Property"]["UpgradeCode"], "the upgrade code changed")
     shortcut_name = "\\Microsoft\\Windows\\Start Menu\\Programs\\%s.lnk" % values["product"]
     common_shortcut = wine.unix_path(wine.expand("%ProgramData%") + shortcut_name)
     user_shortcut = wine.unix_path(wine.expand("%APPDATA%") + shortcut_name)
@@ -354,19 +575,34 @@ def case_msi(wine, args, values, build_dir):
         check(list(found) == ["%s\\%s" % (uninstall, product_code)],
               "Uninstall entries %r, expected only %s" % (list(found), product_code))
         entry = next(iter(found.values()))
-        for name, value in (("DisplayVersion", expected_version), ("Publisher", values["publisher"])):
+        for name, value in (("DisplayVersion", expected_version), ("Publisher", values["publisher"]),
+                            ("InstallLocation", install_dir + "\\"), ("URLInfoAbout", values["about_url"])):
             check(entry.get(name, (None, None))[1] == value, "%s is %r, expected %r" % (name, entry.get(name), value))
+        # The per-user setup looks for this to refuse a second copy.
+        machine = wine.reg_query("HKLM\\Software\\" + values["identifier"]) or {}
+        check(machine.get("InstallLocation", (None, None))[1] == install_dir + "\\", "machine key %r" % machine)
 
-    old_code = package.guid(values["identifier"], "msi", "product-code", old_version)
-    new_code = package.guid(values["identifier"], "msi", "product-code", version)
+    old_code, new_code = old_tables["Property"]["ProductCode"], tables["Property"]["ProductCode"]
     check(old_code != new_code, "the product code does not change with the version")
     # msiexec would take a Unix path for a switch.
     old_msi, msi = wine.windows_path(old_msi), wine.windows_path(msi)
 
     started = time.monotonic()
+    # Refusals before anything is installed: no runtime (Wine has none) with REQUIRERUNTIME=1, and the user's
+    # own per-user copy with REFUSEPERUSER=1; that copy's entry is never touched.
+    per_user = "HKCU\\%s\\%s" % (UNINSTALL, values["identifier"])
+    wine.reg_add(per_user, "InstallLocation", "REG_SZ", "C:\\PerUser\\" + values["product"])
+    for switch in ("REQUIRERUNTIME=1", "REFUSEPERUSER=1"):
+        code, _ = wine.run("msiexec", "/i", old_msi, "/qn", switch, timeout=300)
+        check(code == MSI_FATAL, "msiexec /i %s: exit status %d, expected 1603's" % (switch, code))
+        check(entries() == {} and not unix_install.exists(), "%s installed something" % switch)
+
     code, _ = wine.run("msiexec", "/i", old_msi, "/qn", timeout=300)
     check(code == 0, "msiexec /i %s /qn ended with %d" % (old_msi, code))
     check_installed(old_version, old_code)
+    check((wine.reg_query(per_user) or {}).get("InstallLocation", (None, None))[1] == "C:\\PerUser\\" +
+          values["product"], "the per-user copy's entry was changed")
+    wine.run("reg", "delete", per_user, "/f")
     print("installed %s in %.1f s" % (old_version, time.monotonic() - started))
 
     started = time.monotonic()
@@ -375,13 +611,33 @@ def case_msi(wine, args, values, build_dir):
     check_installed(version, new_code)
     print("major upgrade to %s in %.1f s" % (version, time.monotonic() - started))
 
+    code, _ = wine.run("msiexec", "/i", msi, "/qn", timeout=300)
+    check(code == 0, "the same MSI again ended with %d" % code)
+    check_installed(version, new_code)
+
     code, _ = wine.run("msiexec", "/i", old_msi, "/qn", timeout=300)
-    check(code != 0, "the older MSI installed over the newer one")
+    check(code == MSI_FATAL, "the older MSI over the newer one: exit status %d, expected 1603's" % code)
     check_installed(version, new_code)
 
     check_installed_program(wine, args, program)
 
-    code, _ = wine.run("msiexec", "/x", msi, "/qn", timeout=300)
+    # Another build of the same version (this one carries the runtime's bootstrapper): another product code,
+    # and it replaces the installed build instead of sitting beside it. It runs the bootstrapper silently, as no
+    # runtime is found, so that REQUIRERUNTIME=1 is met.
+    bootstrapper_msi = bootstrapper_package(build_dir, "msi")
+    other_build_code = msi_tables(bootstrapper_msi)["Property"]["ProductCode"]
+    check(other_build_code != new_code, "two builds of %s share a product code" % version)
+    bootstrapper_msi = wine.windows_path(bootstrapper_msi)
+    code, _ = wine.run("msiexec", "/i", bootstrapper_msi, "/qn", "REQUIRERUNTIME=1", timeout=300)
+    check(code == 0, "msiexec with the bootstrapper ended with %d" % code)
+    runs = stand_in_runs(wine)
+    check(len(runs) == 1 and runs[0].rstrip().endswith(" /silent /install"), "bootstrapper runs: %r" % runs)
+    check_installed(version, other_build_code)
+    wine.run("reg", "delete", STAND_IN_KEY, "/f")
+    wine.unix_path("C:\\stand-in-runtime.log").unlink()
+    print("another build of %s replaced the first; the bundled bootstrapper ran, silently" % version)
+
+    code, _ = wine.run("msiexec", "/x", bootstrapper_msi, "/qn", timeout=300)
     check(code == 0, "msiexec /x /qn ended with %d" % code)
     check(not unix_install.exists(), "the install folder is still there")
     check(not common_shortcut.exists() and not user_shortcut.exists(), "the shortcut is still there")
@@ -391,17 +647,95 @@ def case_msi(wine, args, values, build_dir):
 
 
 def msi_tables(msi):
-    """The Property and Shortcut tables of an MSI, as {first column: the rest, tab-separated}."""
+    """Tables of an MSI as {table: {first column: the other columns, a list}}."""
     tables = {}
-    for table in ("Property", "Shortcut"):
+    for table in ("Property", "Shortcut", "Component", "File", "MsiFileHash", "Registry", "Upgrade"):
         out = subprocess.run(["msiinfo", "export", str(msi), table], stdout=subprocess.PIPE, check=True,
                              text=True).stdout
-        rows = [line.split("\t", 1) for line in out.splitlines()[3:] if "\t" in line]
-        tables[table] = {row[0]: row[1] for row in rows}
+        rows = [line.split("\t") for line in out.splitlines()[3:] if line]
+        tables[table] = {row[0]: row[1:] for row in rows}
+    tables["Property"] = {name: row[0] for name, row in tables["Property"].items()}
+    names = subprocess.run(["msiinfo", "tables", str(msi)], stdout=subprocess.PIPE, check=True, text=True).stdout
+    tables["columns"] = {(table, column): kind for table in names.split() if not table.startswith("_")
+                         for column, kind in package.table_columns(msi, table)}
+    out = subprocess.run(["msiinfo", "export", str(msi), "_Validation"], stdout=subprocess.PIPE, text=True).stdout
+    tables["_Validation"] = {tuple(row[:2]): row[2:] for row in (line.split("\t") for line in out.splitlines()[3:])}
+    out = subprocess.run(["msiinfo", "export", str(msi), "_ForceCodepage"], stdout=subprocess.PIPE, check=True,
+                         text=True).stdout
+    tables["codepage"] = out.split()[0]
     return tables
 
 
+# The winget manifest schema's required fields, per manifest type.
+WINGET_REQUIRED = {
+    "version": ("PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"),
+    "defaultLocale": ("PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher", "PackageName", "License",
+                      "ShortDescription", "ManifestType", "ManifestVersion"),
+    "installer": ("PackageIdentifier", "PackageVersion", "Installers", "ManifestType", "ManifestVersion"),
+}
+WINGET_INSTALLER_REQUIRED = ("Architecture", "InstallerUrl", "InstallerSha256", "InstallerType")
+
+
+def check_winget_manifest(build_dir, values, msi_tables_of_build):
+    import yaml
+
+    manifests = {}
+    for path in sorted((build_dir / "package" / "winget").glob("*.yaml")):
+        manifest = yaml.safe_load(path.read_text(encoding="utf-8"))
+        manifests[manifest.get("ManifestType")] = manifest
+    check(sorted(manifests) == sorted(WINGET_REQUIRED), "winget manifest types %r" % sorted(manifests))
+    for kind, manifest in manifests.items():
+        missing = [field for field in WINGET_REQUIRED[kind] if not manifest.get(field)]
+        check(not missing, "the winget %s manifest lacks %r" % (kind, missing))
+        check(manifest["PackageVersion"] == values["version"], "winget %s: version" % kind)
+    by_type = {}
+    for installer in manifests["installer"]["Installers"]:
+        missing = [field for field in WINGET_INSTALLER_REQUIRED if not installer.get(field)]
+        check(not missing, "a winget installer lacks %r" % missing)
+        by_type[installer["InstallerType"]] = installer
+    check(sorted(by_type) == ["nullsoft", "wix"], "winget installer types %r" % sorted(by_type))
+    files = {"nullsoft": "nolva-setup-%s.exe", "wix": "nolva-%s-x64.msi"}
+    for kind, installer in by_type.items():
+        name = files[kind] % values["version"]
+        check(installer["InstallerSha256"].lower() == sha256(build_dir / "package" / name), "winget %s: SHA-256" % kind)
+        check(installer["InstallerUrl"].endswith("/" + name), "winget %s: URL %r" % (kind, installer["InstallerUrl"]))
+    check(by_type["nullsoft"]["Scope"] == "user" and by_type["wix"]["Scope"] == "machine", "winget scopes")
+    check(by_type["nullsoft"]["ProductCode"] == values["identifier"], "winget: the setup's product code")
+    check(by_type["wix"]["ProductCode"] == msi_tables_of_build["Property"]["ProductCode"], "winget: the MSI's code")
+    check(by_type["wix"]["AppsAndFeaturesEntries"][0]["UpgradeCode"] == msi_tables_of_build["Property"]["UpgradeCode"],
+          "winget: the MSI's upgrade code")
+    check(by_type["wix"]["InstallerSwitches"]["InstallLocation"] == 'INSTALLDIR="<INSTALLPATH>"',
+          "winget: the MSI's folder switch")
+    codes = {entry["InstallerReturnCode"] for entry in by_type["nullsoft"]["ExpectedReturnCodes"]}
+    check(codes == {5, 6, 7, 8, 9, 10}, "winget: the setup's return codes %r" % codes)
+
+
+REGISTRY_KEY_PATH = 0x4  # Component.Attributes: the key path is a Registry row
+HKCU = "1"
+
+# The validation rules the package once broke, read from its tables (no validator runs here).
+ICE_RULES = [
+    ("ICE38/ICE43: a component with a non-advertised shortcut is keyed on its file, not a registry value",
+     lambda t: all(not int(t["Component"][row[2]][2]) & REGISTRY_KEY_PATH and t["Component"][row[2]][4] in t["File"]
+                   for row in t["Shortcut"].values())),
+    ("ICE57: no per-user registry data in the per-machine package",
+     lambda t: all(row[0] != HKCU for row in t["Registry"].values())),
+    ("File.Version is set for the versioned nolva.exe", lambda t: t["File"]["nolva.exe"][3] != ""),
+    ("no MsiFileHash row for a versioned file",
+     lambda t: all(t["File"][name][3] == "" for name in t["MsiFileHash"])),
+    ("ICE03: a _Validation row for every column, nullable as the column is",
+     lambda t: all(t["_Validation"].get(key, ["?"])[0] == ("Y" if kind[0].isupper() else "N")
+                   for key, kind in t["columns"].items())),
+    ("the database code page is the one its non-ASCII texts are stored in (1252)", lambda t: t["codepage"] == "1252"),
+]
+
+
 # Signing ------------------------------------------------------------------------------------------------------
+
+
+def summary_revision(msi):
+    out = subprocess.run(["msiinfo", "suminfo", str(msi)], stdout=subprocess.PIPE, check=True, text=True).stdout
+    return next(line.split(":", 1)[1].strip() for line in out.splitlines() if line.startswith("Revision number"))
 
 
 def verify_signature(path, ca):
@@ -440,12 +774,36 @@ def case_signing(args, values, build_dir):
         print(result.stdout, end="")
         check(result.returncode == 0, "signed packaging failed")
         check(password not in result.stdout, "the password was printed")
+        check("signing without a timestamp server" in result.stdout, "no warning about the missing timestamp server")
         print("signed in %.1f s" % (time.monotonic() - started))
         for name in ("nolva.exe", "nolva-setup-%s.exe" % version, "nolva-%s-x64.msi" % version):
             ok, report = verify_signature(out / name, cert)
             check(ok, "%s: signature does not verify:\n%s" % (name, report))
             print("%s: signature verified" % name)
         check(sha256(program) == built, "signing changed the build's nolva.exe")
+
+        # Another build of the same version (signed instead of unsigned) is another product and package.
+        signed_msi, unsigned_msi = (msi_tables(folder / ("nolva-%s-x64.msi" % version))["Property"]
+                                    for folder in (out, build_dir / "package"))
+        check(signed_msi["ProductCode"] != unsigned_msi["ProductCode"], "signed and unsigned MSIs share a ProductCode")
+        check(signed_msi["UpgradeCode"] == unsigned_msi["UpgradeCode"], "signing changed the UpgradeCode")
+        codes = {summary_revision(folder / ("nolva-%s-x64.msi" % version)) for folder in (out, build_dir / "package")}
+        check(len(codes) == 2, "signed and unsigned MSIs share a PackageCode: %r" % codes)
+
+        # The signed setup installs, and what it installs carries the signature.
+        with PackagingWine(build_dir, "signing") as wine:
+            code, _ = wine.run(out / ("nolva-setup-%s.exe" % version), "/S")
+            check(code == 0, "the signed setup ended with %d" % code)
+            installed = wine.unix_path(wine.expand("%LOCALAPPDATA%") + "\\Programs\\" + values["product"])
+            for name in ("nolva.exe", "uninstall.exe"):
+                ok, report = verify_signature(installed / name, cert)
+                check(ok, "the installed %s: signature does not verify:\n%s" % (name, report))
+                print("installed %s: signature verified" % name)
+            entry = wine.reg_query("HKCU\\%s\\%s" % (UNINSTALL, values["identifier"]))
+            code = run_command_line(wine, entry["QuietUninstallString"][1])
+            check(code == 0, "the signed uninstaller ended with %d" % code)
+            check(not (installed / "nolva.exe").exists(), "the signed uninstaller left nolva.exe")
+            wine.finished()
 
         # Without a certificate nothing is signed, and the carried program is the build's, byte for byte.
         for name in ("nolva.exe", "nolva-setup-%s.exe" % version, "nolva-%s-x64.msi" % version):
