@@ -276,6 +276,11 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
         report.attempt("no new window, no request for its address (window.open twice, a target=_blank link)",
                        [1, []], no_new_windows)
 
+        report.attempt("window title", launcher.expected_title(WINDOW_TITLE, dashboard.PAGE_TITLE),
+                       lambda: launcher.title(window))
+        for case, expected, observe in launcher.window_cases(window):
+            report.attempt(case, expected, observe)
+
         def events():
             launcher.resize(window)
             page.wait_for("window.resizesSeen > 0")
@@ -284,11 +289,6 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
             return [refused, page.evaluate("window.heardEvents")]
         report.attempt("events reach no page listener (listen refused; a hand-made listener across a resize)",
                        [{"error": refusal("plugin:event|listen")}, []], events)
-
-        report.attempt("window title", launcher.expected_title(WINDOW_TITLE, dashboard.PAGE_TITLE),
-                       lambda: launcher.title(window))
-        for case, expected, observe in launcher.window_cases(window):
-            report.attempt(case, expected, observe)
 
         def screenshot():
             width, height, rgb = launcher.screenshot(window)
