@@ -31,7 +31,17 @@ for function, arguments, result in (
                            wintypes.UINT], ctypes.c_int),
         (gdi32.DeleteObject, [HANDLE], wintypes.BOOL),
         (gdi32.DeleteDC, [HANDLE], wintypes.BOOL),
-        (user32.PostMessageW, [HANDLE, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM], wintypes.BOOL)):
+        (user32.PostMessageW, [HANDLE, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM], wintypes.BOOL),
+        (user32.GetWindowTextW, [HANDLE, wintypes.LPWSTR, ctypes.c_int], ctypes.c_int),
+        (user32.GetClassNameW, [HANDLE, wintypes.LPWSTR, ctypes.c_int], ctypes.c_int),
+        (user32.GetWindowThreadProcessId, [HANDLE, ctypes.POINTER(wintypes.DWORD)], wintypes.DWORD),
+        (user32.IsWindowVisible, [HANDLE], wintypes.BOOL),
+        (user32.GetClientRect, [HANDLE, ctypes.POINTER(wintypes.RECT)], wintypes.BOOL),
+        (user32.GetWindowRect, [HANDLE, ctypes.POINTER(wintypes.RECT)], wintypes.BOOL),
+        (user32.SetWindowPos, [HANDLE, HANDLE, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int, wintypes.UINT],
+         wintypes.BOOL),
+        (user32.GetDpiForWindow, [HANDLE], wintypes.UINT),
+        (dwmapi.DwmGetWindowAttribute, [HANDLE, wintypes.DWORD, ctypes.c_void_p, wintypes.DWORD], ctypes.c_long)):
     function.argtypes, function.restype = arguments, result
 WNDENUMPROC = ctypes.WINFUNCTYPE(wintypes.BOOL, wintypes.HWND, wintypes.LPARAM)
 
@@ -106,11 +116,13 @@ def screenshot(window):
     screen = user32.GetDC(None)
     memory = gdi32.CreateCompatibleDC(screen)
     bitmap = gdi32.CreateCompatibleBitmap(screen, width, height)
-    gdi32.SelectObject(memory, bitmap)
+    previous = gdi32.SelectObject(memory, bitmap)
     user32.PrintWindow(window, memory, 2)  # PW_RENDERFULLCONTENT: the web view's content too
+    gdi32.SelectObject(memory, previous)  # GetDIBits wants the bitmap out of every device context
     header = (ctypes.c_uint32 * 10)(40, width, (-height) & 0xFFFFFFFF, 1 | (32 << 16), 0, 0, 0, 0, 0, 0)
     pixels = ctypes.create_string_buffer(width * height * 4)
-    gdi32.GetDIBits(memory, bitmap, 0, height, pixels, header, 0)
+    if gdi32.GetDIBits(screen, bitmap, 0, height, pixels, header, 0) != height:
+        raise AssertionError("GetDIBits gave no pixels")
     gdi32.DeleteObject(bitmap)
     gdi32.DeleteDC(memory)
     user32.ReleaseDC(None, screen)
