@@ -141,6 +141,20 @@ def raw_scheme_cases(report, page):
             % js(init)))
 
 
+def install_listeners(page):
+    page.evaluate("""(() => {
+      window.heardEvents = []; window.resizesSeen = 0;
+      addEventListener('resize', () => { window.resizesSeen += 1; });
+      const listeners = {};
+      %s.forEach((name, index) => {
+        const handlerId = window.__HOST_INTERNALS__.transformCallback((e) => window.heardEvents.push(name));
+        listeners[name] = {[index + 1]: {target: {kind: 'Any'}, handlerId}};
+      });
+      window.__internal_unstable_listeners_object_id__ = listeners;
+      return true;
+    })()""" % js(EVENT_NAMES))
+
+
 def run(launcher, program, out_dir, host="app.quillmere.ai"):
     out_dir = pathlib.Path(out_dir)
     out_dir.mkdir(parents=True, exist_ok=True)
@@ -207,19 +221,7 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
         for name, expected in expected_objects.items():
             report.add("page objects: " + name, expected, objects.get(name))
 
-        # Events: a listener the page writes by hand, and listen's refusal.
-        page.evaluate("""(() => {
-          window.heardEvents = []; window.resizesSeen = 0;
-          addEventListener('resize', () => { window.resizesSeen += 1; });
-          const listeners = {};
-          %s.forEach((name, index) => {
-            const handlerId = window.__HOST_INTERNALS__.transformCallback((e) => window.heardEvents.push(name));
-            listeners[name] = {[index + 1]: {target: {kind: 'Any'}, handlerId}};
-          });
-          window.__internal_unstable_listeners_object_id__ = listeners;
-          return true;
-        })()""" % js(EVENT_NAMES))
-
+        install_listeners(page)  # by hand, as a page can; the host holds no ids for them
         bridge_cases(report, page, "request scheme")
         key_headers = [
             {k.lower(): v for k, v in e["params"]["request"].get("headers", {}).items()}.get("host-invoke-key")
@@ -303,7 +305,22 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
                       "!!window.__HOST_INTERNALS__")
         page.evaluate("window.blockedByPolicy = []; addEventListener('securitypolicyviolation', "
                       "(e) => window.blockedByPolicy.push(e.blockedURI)); true")
+        install_listeners(page)
         bridge_cases(report, page, "fallback message")
+
+        def focus_events():
+            # The Linux shell raises focus and blur from the page's window events and reads them from the same
+            # channel as fallback messages, so once the later invoke is answered any event would have arrived.
+            page.evaluate("dispatchEvent(new FocusEvent('blur')); dispatchEvent(new FocusEvent('focus')); true")
+            page.evaluate("%s(window.__HOST_INTERNALS__.invoke('version'))" % OUTCOME)
+            heard = page.evaluate("window.heardEvents")
+            # The control: the same listener hears a dispatch that names its id, as a host-registered one would.
+            blur_id = EVENT_NAMES.index("host://blur") + 1
+            control = page.evaluate("window.__internal_unstable_listeners_function_id__({event: 'host://blur', "
+                                    "payload: null}, [%d]); window.heardEvents" % blur_id)
+            return [heard, control]
+        report.attempt("events reach no page listener (window blur and focus, then a fallback round trip; then a "
+                       "dispatch naming the listener's id)", [[], ["host://blur"]], focus_events)
         report.attempt("fallback message: the request scheme was blocked by the page's policy", True,
                        lambda: page.evaluate("window.blockedByPolicy.length > 0 && window.blockedByPolicy.every("
                                              "(u) => u.startsWith('http://ipc.localhost'))"))
