@@ -14,6 +14,7 @@ PAGE_TITLE = "Acceptance dashboard"
 PAGE = ("<!doctype html><meta charset=utf-8><title>%s</title>"
         "<body style='background:#123;color:#eee;font:20px sans-serif'><h1>Acceptance dashboard</h1>"
         "<a id=blank target=_blank href=/popup/link>new window</a>"
+        "<div id=drag data-host-drag-region style='height:60px;background:#246'>drag region</div>"
         # What the page's own first script finds: the bridge must already be there.
         "<script>window.seenByPage = {isHost: window.isHost === true, invoke: typeof (window.__HOST_INTERNALS__ || {})"
         ".invoke}</script></body>" % PAGE_TITLE).encode()

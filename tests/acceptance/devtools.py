@@ -127,6 +127,27 @@ class PageSession:
             if "method" in message:
                 self.events.append(message)
 
+    def wait_event(self, predicate, since=0, timeout=30):
+        """The first event from the since-th kept one on, or still to come, that satisfies predicate(event)."""
+        deadline = time.monotonic() + timeout
+        seen = since
+        while True:
+            for event in self.events[seen:]:
+                if predicate(event):
+                    return event
+            seen = len(self.events)
+            if time.monotonic() > deadline:
+                raise AssertionError("the awaited DevTools event never came")
+            self.sock.settimeout(max(0.1, deadline - time.monotonic()))
+            try:
+                message = self._read_message()
+            except socket.timeout:
+                continue
+            finally:
+                self.sock.settimeout(self.timeout)
+            if "method" in message:
+                self.events.append(message)
+
     def evaluate(self, expression):
         """The value of a page expression, promises awaited, as JSON."""
         result = self.call("Runtime.evaluate", expression=expression, awaitPromise=True, returnByValue=True,

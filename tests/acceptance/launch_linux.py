@@ -53,6 +53,10 @@ def title(window):
     return xdotool("getwindowname", window)
 
 
+def bounds(window):
+    return xdotool("getwindowgeometry", "--shell", window)
+
+
 def resize(window):
     geometry = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
     xdotool("windowsize", window, str(int(geometry["WIDTH"]) + 40), str(int(geometry["HEIGHT"]) + 30))

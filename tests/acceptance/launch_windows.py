@@ -103,6 +103,12 @@ def client_size(window):
     return [rect.right - rect.left, rect.bottom - rect.top]
 
 
+def bounds(window):
+    rect = wintypes.RECT()
+    user32.GetWindowRect(window, ctypes.byref(rect))
+    return [rect.left, rect.top, rect.right, rect.bottom]
+
+
 def resize(window):
     rect = wintypes.RECT()
     user32.GetWindowRect(window, ctypes.byref(rect))

@@ -278,6 +278,23 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
         report.attempt("no new window, no request for its address (window.open twice, a target=_blank link)",
                        [1, []], no_new_windows)
 
+        def drag_region():
+            before = launcher.bounds(window)
+            page.evaluate("window.unhandled = 0; addEventListener('unhandledrejection', () => { window.unhandled += 1; "
+                          "}); true")
+            x, y = page.evaluate("(() => { const r = document.getElementById('drag').getBoundingClientRect(); "
+                                 "return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+            since = len(page.events)
+            for count in (1, 2):  # a press, then a double click
+                for kind in ("mousePressed", "mouseReleased"):
+                    page.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=count)
+            for command in ("start_dragging", "internal_toggle_maximize"):
+                page.wait_event(lambda e: e["method"] == "Network.requestWillBeSent" and e["params"]["request"][
+                    "url"] == "http://ipc.localhost/plugin%3Awindow%7C" + command, since)
+            page.evaluate("%s(window.__HOST_INTERNALS__.invoke('version'))" % OUTCOME)  # a later round trip
+            return [launcher.bounds(window) == before, page.evaluate("window.unhandled")]
+        report.attempt("drag region: a press and a double click are refused quietly, the window stays put",
+                       [True, 0], drag_region)
         report.attempt("window title", launcher.expected_title(WINDOW_TITLE, dashboard.PAGE_TITLE),
                        lambda: launcher.title(window))
         for case, expected, observe in launcher.window_cases(window):
