@@ -1,6 +1,7 @@
 """nolva.exe on the real WebView2 runtime, seen through the Win32 API (ctypes)."""
 
 import ctypes
+import os
 import subprocess
 import time
 from ctypes import wintypes
@@ -9,7 +10,6 @@ name = "Windows (WebView2)"
 user32 = ctypes.WinDLL("user32", use_last_error=True)
 gdi32 = ctypes.WinDLL("gdi32")
 dwmapi = ctypes.WinDLL("dwmapi")
-kernel32 = ctypes.WinDLL("kernel32")
 user32.SetProcessDpiAwarenessContext(ctypes.c_void_p(-4))  # per-monitor v2: every size below is physical pixels
 
 WS_CAPTION, WS_SYSMENU, WS_THICKFRAME = 0x00C00000, 0x00080000, 0x00040000
@@ -167,20 +167,20 @@ def window_cases(window):
 
 def missing_runtime_cases(program, env, workspace):
     def run():
-        empty = ctypes.create_unicode_buffer(workspace + "\\no-runtime")
-        kernel32.CreateDirectoryW(empty, None)
-        process = subprocess.Popen([str(program)], env=dict(env, WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=empty.value),
+        empty = os.path.join(workspace, "no-runtime")
+        os.makedirs(empty, exist_ok=True)
+        process = subprocess.Popen([str(program)], env=dict(env, WEBVIEW2_BROWSER_EXECUTABLE_FOLDER=empty),
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
             dialog = wait_for_window(process.pid, "#32770", 60)
             observed = [text_of(dialog)]
             user32.PostMessageW(dialog, TDM_CLICK_BUTTON, IDOK, 0)
             _, err = process.communicate(timeout=60)
-            observed += ["0x%08X" % (process.returncode & 0xFFFFFFFF), "Failed to setup app: " in err.decode(
-                "utf-8", "replace")]
+            observed += ["0x%08X" % (process.returncode & 0xFFFFFFFF),
+                         err.decode("utf-8", "replace").count("Failed to setup app: ")]
             return observed
         finally:
             if process.poll() is None:
                 process.kill()
     return [("missing runtime (an empty WEBVIEW2_BROWSER_EXECUTABLE_FOLDER): dialog \"Error\", OK ends with the "
-             "fatal status and one report", ["Error", "0x%08X" % STATUS_FAIL_FAST, True], run)]
+             "fatal status and one report", ["Error", "0x%08X" % STATUS_FAIL_FAST, 1], run)]
