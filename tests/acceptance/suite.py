@@ -360,7 +360,10 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
             process.wait()
         stderr.close()
         server.close()
-        workspace.cleanup()
+        try:
+            workspace.cleanup()
+        except OSError:  # the runtime's browser may still hold its data folder for a moment after the program ends
+            pass
 
     heading = "Nolva acceptance on %s: %s" % (launcher.name, program)
     text = report.text(heading)
