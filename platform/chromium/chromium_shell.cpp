@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "platform/chromium/launch_arguments.hpp"
 
@@ -139,6 +141,7 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Wi
 
   auto arguments = launch_arguments(launch);
   arguments.insert(arguments.end(), options_.extra_arguments.begin(), options_.extra_arguments.end());
+  std::ranges::move(additional_browser_arguments(), std::back_inserter(arguments));
   auto process = BrowserProcess::start({*browser_path_, std::move(arguments), options_.browser_output});
   if (!process) return fail("failed to create webview: " + process.error().message);
 

@@ -39,6 +39,33 @@ std::vector<std::string> launch_arguments(const LaunchSettings& settings) {
   return args;
 }
 
+std::vector<std::string> split_browser_arguments(std::string_view text) {
+  std::vector<std::string> arguments;
+  std::string current;
+  bool in_argument = false;
+  bool quoted = false;
+  for (const char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_argument = true;
+    } else if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+      if (in_argument) arguments.push_back(std::move(current));
+      current.clear();
+      in_argument = false;
+    } else {
+      current += c;
+      in_argument = true;
+    }
+  }
+  if (in_argument) arguments.push_back(std::move(current));
+  return arguments;
+}
+
+std::vector<std::string> additional_browser_arguments() {
+  const char* value = std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+  return value ? split_browser_arguments(value) : std::vector<std::string>{};
+}
+
 std::string title_page_address(std::string_view title) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string escaped;

@@ -23,6 +23,11 @@ struct LaunchSettings {
 // The browser's command line after the executable.
 [[nodiscard]] std::vector<std::string> launch_arguments(const LaunchSettings& settings);
 
+// WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS split as a command line (blanks separate, double quotes group and are
+// dropped), so one variable adds the same switches here as the WebView2 runtime appends on Windows.
+[[nodiscard]] std::vector<std::string> split_browser_arguments(std::string_view text);
+[[nodiscard]] std::vector<std::string> additional_browser_arguments();
+
 // The bare window Chromium opens in app mode before the first navigation: a data address holding only a title.
 [[nodiscard]] std::string title_page_address(std::string_view title);
 

@@ -197,6 +197,23 @@ TEST(LaunchArguments, HeadlessAndAppWindow) {
   }));
 }
 
+TEST(AdditionalBrowserArguments, SplitLikeACommandLine) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"", {}},
+      {"  \t ", {}},
+      {"--remote-debugging-port=9222", {"--remote-debugging-port=9222"}},
+      {" --a  --b\t--c ", {"--a", "--b", "--c"}},
+      {"--host-resolver-rules=\"MAP app.example 127.0.0.1:8443\" --x",
+       {"--host-resolver-rules=MAP app.example 127.0.0.1:8443", "--x"}},
+      {"\"\" --y", {"", "--y"}},
+      {"--open=\"no end", {"--open=no end"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_browser_arguments(c.text), c.arguments) << c.text;
+}
+
 TEST(UserDataDir, IsThePerUserDataFolderJoinedWithTheIdentifier) {
   const auto id = "ai.quillmere.nolva";
   EXPECT_EQ(*user_data_dir_for(id, "/x/data", "/home/u"), "/x/data/ai.quillmere.nolva");
