@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "host/bridge_installation.hpp"
 #include "host/bridge_key.hpp"
 #include "tests/browser/bridge/bridge_fixture.hpp"
 
@@ -80,10 +81,11 @@ TEST_F(BridgeBrowserTest, DragCommandIsRefusedByTheCheck) {
 
 TEST_F(BridgeBrowserTest, ApplicationCommandRefusedOnTheDashboardAndNotFoundOnALocalPage) {
   ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [](shell::WebViewSpec& view_spec) {
-    view_spec.schemes.push_back({"local", [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
-                              const std::string html = "<!doctype html><title>local</title>";
-                              respond({200, {{"Content-Type", "text/html"}}, shell::Bytes(html.begin(), html.end())});
-                            }});
+    view_spec.schemes.push_back(
+        {"local", [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
+           const std::string html = "<!doctype html><title>local</title>";
+           respond({200, {{"Content-Type", "text/html"}}, shell::Bytes(html.begin(), html.end())});
+         }});
   }));
   const std::string version = rejection_of("window.__HOST_INTERNALS__.invoke('version')");
   EXPECT_EQ(eval(version), Json("Command version not allowed by ACL"));
@@ -139,7 +141,25 @@ TEST_F(BridgeBrowserTest, RawRequestsGetTheirRefusals) {
 }
 
 TEST_F(BridgeBrowserTest, WrongKeyGetsNoAnswerAndOneLineWithoutTheKey) {
-  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage)));
+  // How many wrong-key requests and messages the bridge has finished with, so that the test reads standard error
+  // once every line is written rather than after a guessed while.
+  std::atomic<int> screened_out = 0;
+  std::atomic<int> messages_handled = 0;
+  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [&](shell::WebViewSpec& view_spec) {
+    for (auto& scheme : view_spec.schemes) {
+      if (scheme.name != host::kRequestSchemeName) continue;
+      scheme.screen = [&, inner = scheme.screen](const shell::WebRequest& head) {
+        const bool admitted = inner(head);
+        if (!admitted) ++screened_out;
+        return admitted;
+      };
+    }
+    view_spec.on_message = [&, inner = view_spec.on_message](const shell::WebViewRef& webview,
+                                                             const std::string& source, const std::string& text) {
+      inner(webview, source, text);
+      ++messages_handled;
+    };
+  }));
   std::string off_by_one = key_text();
   off_by_one.back() = off_by_one.back() == 'a' ? 'b' : 'a';
   const auto other_run = host::BridgeKey::draw().value();
@@ -159,8 +179,9 @@ TEST_F(BridgeBrowserTest, WrongKeyGetsNoAnswerAndOneLineWithoutTheKey) {
         "__HOST_INVOKE_KEY__: '" +
         wrong + "' }))");
   }
-  eval("new Promise((r) => setTimeout(r, 300))");
+  const bool all_handled = wait_for_host([&] { return screened_out == 2 && messages_handled == 2; });
   const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(all_handled) << "screened out " << screened_out << ", messages handled " << messages_handled;
 
   EXPECT_TRUE(record_.checks().empty());
   std::size_t lines = 0;

@@ -87,6 +87,14 @@ class Harness:
             env.pop(name, None)
         return env
 
+    def stop_wineserver(self):
+        """Ends the prefix's wineserver and every program it still runs, so that none outlives this test's screen
+        or meets the next test's."""
+        env = dict(os.environ, WINEPREFIX=self.prefix)
+        for flag in ("-k", "-w"):
+            subprocess.run(["wineserver", flag], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=120)
+
     def wine(self, env, *arguments, **popen):
         return subprocess.Popen([self.options.wine_run, *arguments], env=env, **popen)
 
@@ -322,8 +330,10 @@ def case_drop(h):
         wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
         results["files"] = h.probe(env, "files", TITLE)
         results["text"] = h.probe(env, "text", TITLE)
+        # Closed once the drag probes are done, however long a busy machine made them take.
+        h.probe(env, "close", TITLE)
 
-    run = h.run({"events": [{"type": "idle", "then_wait_ms": 25000}, {"type": "close-window"}]}, during)
+    run = h.run({"events": [{"type": "idle"}]}, during)
     common_checks(run)
     files = dict(line.split(" ", 1) for line in results["files"].splitlines() if " " in line)
     text = dict(line.split(" ", 1) for line in results["text"].splitlines() if " " in line)
@@ -409,10 +419,6 @@ def case_older_runtime(h):
     closed_cleanly(run)
 
 
-class Skip(Exception):
-    pass
-
-
 def case_product(h):
     """The real nolva.exe: its web view, bridge, local page scheme and policies against the double."""
     o = h.options
@@ -458,8 +464,6 @@ def case_product(h):
         request("after-deep", "POST", command, headers + [("Host-Invoke-Key", "$BRIDGE_KEY")], "{}"),
         {"type": "idle", "then_wait_ms": 1500},
     ]}, during)
-    if "no WebView2 web view yet" in run.stderr:
-        raise Skip("the window shell does not create the WebView2 web view yet")
     common_checks(run)
     create = run.calls("CreateWebViewEnvironmentWithOptionsInternal")[0]
     check(create["options"]["additional_browser_arguments"] == ARGUMENTS, "browser arguments")
@@ -650,16 +654,17 @@ def main():
         os.environ["NOLVA_WEBVIEW2_TEST_UNDER_XVFB"] = "1"
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, *sys.argv])
     harness = Harness(options)
+    # One left from an interrupted run would still serve its old screen.
+    harness.stop_wineserver()
     try:
         CASES[options.case](harness)
-    except Skip as skip:
-        print(f"SKIP {options.case}: {skip}")
-        return 77
     except Failure as failure:
         print(f"FAIL {options.case}: {failure}")
         if harness.last:
             print(harness.last.describe())
         return 1
+    finally:
+        harness.stop_wineserver()
     print(f"PASS {options.case}")
     return 0
 
