@@ -185,10 +185,9 @@ def check_manifest(found):
 
 
 def check_default_icon(first_image, icon_dump, wine_run):
-    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "icons"))
-    from png_to_cpp import decode_rgba
+    from png_pixels import png_rgba
 
-    width, height, pixels = decode_rgba(first_image)
+    width, height, pixels = png_rgba(first_image)
     # A file, not a pipe: Wine's service processes inherit the handle and would keep a pipe open.
     with tempfile.TemporaryFile() as stdout:
         code = subprocess.run([wine_run, icon_dump], stdout=stdout, stderr=subprocess.DEVNULL, timeout=300).returncode

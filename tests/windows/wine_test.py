@@ -281,10 +281,9 @@ def check_foreground_with_focus(wine, probe, info):
 
 
 def default_icon_pixels():
-    sys.path.insert(0, str(ICONS_DIR))
-    from png_to_cpp import decode_rgba
+    from png_pixels import png_rgba
 
-    width, height, rgba = decode_rgba((ICONS_DIR / "32x32.png").read_bytes())
+    width, height, rgba = png_rgba((ICONS_DIR / "32x32.png").read_bytes())
     argb = [(rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2] for i in range(0, len(rgba), 4)]
     return width, height, argb
 

@@ -2,6 +2,7 @@
 // tested, checked and answered by the real host code.
 
 #include <atomic>
+#include <mutex>
 
 #include "host/bridge_installation.hpp"
 #include "host/bridge_key.hpp"
@@ -197,6 +198,50 @@ TEST_F(BridgeBrowserTest, WrongKeyGetsNoAnswerAndOneLineWithoutTheKey) {
   for (const auto& exchange : record_.exchanges()) {
     if (exchange.method == "POST") EXPECT_FALSE(exchange.answer);
   }
+}
+
+TEST_F(BridgeBrowserTest, PayloadsTravelInTheirEncodedForms) {
+  // What reached the host for each request, in arrival order: its content type and its body.
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> bodies;
+  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [&](shell::WebViewSpec& view_spec) {
+    for (auto& scheme : view_spec.schemes) {
+      if (scheme.name != host::kRequestSchemeName) continue;
+      scheme.handler = [&, inner = scheme.handler](const shell::WebViewRef& webview, shell::WebRequest request,
+                                                   shell::Responder respond) {
+        if (request.method == "POST") {
+          std::lock_guard lock(mutex);
+          bodies.emplace_back(std::string(shell::find_header(request.headers, "Content-Type").value_or("")),
+                              std::string(request.body.begin(), request.body.end()));
+        }
+        inner(webview, std::move(request), std::move(respond));
+      };
+    }
+  }));
+  const struct {
+    const char* payload;  // page script
+    const char* content_type;
+    std::string body;
+  } cases[] = {
+      {"{ m: new Map([['a', 1], ['b', [2, 'c']]]) }", "application/json", R"({"m":{"a":1,"b":[2,"c"]}})"},
+      {"{ u: new Uint8Array([1, 2, 255]) }", "application/json", R"({"u":[1,2,255]})"},
+      {"{ b: new Uint8Array([7, 8]).buffer }", "application/json", R"({"b":[7,8]})"},
+      {"{ k: { __HOST_TO_IPC_KEY__: () => 'as-key' } }", "application/json", R"({"k":"as-key"})"},
+      // The raw-bytes form: the bytes themselves are the body.
+      {"new Uint8Array([0, 1, 254])", "application/octet-stream", std::string("\x00\x01\xfe", 3)},
+      {"new Uint8Array([65, 66]).buffer", "application/octet-stream", "AB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    EXPECT_EQ(eval(rejection_of(std::string("window.__HOST_INTERNALS__.invoke('x', ") + c.payload + ")")),
+              Json("Command x not allowed by ACL"));
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(bodies.back().first, c.content_type);
+    EXPECT_EQ(bodies.back().second, c.body);
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(bodies.size(), std::size(cases));
 }
 
 TEST_F(BridgeBrowserTest, BlockedSchemeFallsBackToTheWebMessageUntilReload) {
