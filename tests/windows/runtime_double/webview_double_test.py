@@ -140,6 +140,28 @@ def wait_for(log_path, predicate, what, timeout=60, program=None):
     raise Failure(f"timed out waiting for {what}")
 
 
+def logged(log_path, predicate):
+    """How many entries of the double's log so far satisfy the predicate."""
+    if not os.path.exists(log_path):
+        return 0
+    with open(log_path, encoding="utf-8") as file:
+        return sum(1 for line in file if line.strip() and predicate(json.loads(line)))
+
+
+def move_and_wait(h, env, log_path, program, title):
+    """Moves the window and waits until the runtime has heard of it, however busy the machine."""
+    def heard(e):
+        return e.get("call") == "Controller.NotifyParentWindowPositionChanged"
+
+    before = logged(log_path, heard)
+    h.probe(env, "move", title, "120", "90")
+    deadline = time.time() + 60
+    while logged(log_path, heard) <= before and time.time() < deadline:
+        if program.poll() is not None:
+            raise Failure(f"the program ended (status {program.returncode}) after the move")
+        time.sleep(0.1)
+
+
 def common_checks(run, exit_status=0):
     check(run.status == exit_status, f"exit status {run.status}, expected {exit_status}")
     check(not [e for e in run.log if e.get("wrong_thread")], "a runtime call came from another thread")
@@ -360,8 +382,7 @@ def case_resize(h):
     def during(env, log_path, program):
         wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
         results["resized"] = h.probe(env, "resize", TITLE, "700", "520").split()
-        h.probe(env, "move", TITLE, "120", "90")
-        time.sleep(0.5)
+        move_and_wait(h, env, log_path, program, TITLE)
         h.probe(env, "close", TITLE)
 
     run = h.run({"events": [{"type": "idle", "then_wait_ms": 60000}]}, during)
@@ -446,8 +467,7 @@ def case_product(h):
         results["files"] = h.probe(env, "files", o.title)
         results["text"] = h.probe(env, "text", o.title)
         results["resized"] = h.probe(env, "resize", o.title, "700", "520").split()
-        h.probe(env, "move", o.title, "120", "90")
-        time.sleep(0.5)
+        move_and_wait(h, env, log_path, program, o.title)
         h.probe(env, "close", o.title)
 
     run = h.run({"events": [
