@@ -25,7 +25,7 @@ const char* const kPage = R"(<!doctype html><html><head><title>Agents</title><st
 
 TEST(HeadedWindow, ShowsThePageInAWindowOfTheConfiguredSize) {
   if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0') {
-    GTEST_SKIP() << "no display; run under xvfb-run -a";
+    FAIL() << "no display; run under xvfb-run -a";
   }
   BrowserHarness harness;
   HarnessOptions options;
