@@ -184,11 +184,24 @@ def check_manifest(found):
     )
 
 
-def check_default_icon(first_image, icon_dump, wine_run):
-    sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "icons"))
-    from png_to_cpp import decode_rgba
+# What the README says nolva.exe loads at start, and what it loads only on the first call of a function.
+IMPORTED_AT_START = ["advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"]
+LOADED_ON_FIRST_CALL = ["comctl32.dll", "ole32.dll", "shell32.dll", "shlwapi.dll", "version.dll"]
 
-    width, height, pixels = decode_rgba(first_image)
+
+def check_imports(pe, exe):
+    imported = sorted(entry.dll.decode("ascii").lower() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
+    check(imported == IMPORTED_AT_START, "libraries imported at start: %r" % imported)
+    # The delay-load thunks name their library for LoadLibrary; none of them is in the import table.
+    image = Path(exe).read_bytes().lower()
+    missing = [dll for dll in LOADED_ON_FIRST_CALL if dll.encode("ascii") not in image]
+    check(not missing, "no library name for the delay-loaded %r" % missing)
+
+
+def check_default_icon(first_image, icon_dump, wine_run):
+    from png_pixels import png_rgba
+
+    width, height, pixels = png_rgba(first_image)
     # A file, not a pipe: Wine's service processes inherit the handle and would keep a pipe open.
     with tempfile.TemporaryFile() as stdout:
         code = subprocess.run([wine_run, icon_dump], stdout=stdout, stderr=subprocess.DEVNULL, timeout=300).returncode
@@ -212,6 +225,7 @@ def main(argv):
     check_version(pe, found)
     images = check_icons(found, icons_dir)
     check_manifest(found)
+    check_imports(pe, exe)
     kinds = sorted({k[0] for k in found})
     check(kinds == [RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST], "resource types %r" % kinds)
     if images:

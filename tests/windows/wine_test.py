@@ -176,6 +176,28 @@ class Wine:
             stderr=subprocess.DEVNULL,
         )
 
+    def reg_value(self, key, name):
+        """The value's data as `reg query` prints it, or None when it is not set."""
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(["wine", "reg", "query", key, "/v", name], env=self.env, stdout=out,
+                                    stderr=subprocess.DEVNULL)
+            out.seek(0)
+            lines = out.read().decode("utf-8", "replace").splitlines()
+        for line in lines if result.returncode == 0 else []:
+            fields = line.split()
+            if len(fields) >= 3 and fields[0] == name:
+                return fields[1], fields[2]
+        return None
+
+    def reg_restore(self, key, name, value):
+        """Puts a value back as reg_value read it (None: removes it)."""
+        if value is None:
+            subprocess.run(["wine", "reg", "delete", key, "/v", name, "/f"], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        else:
+            kind, data = value
+            self.reg_add(key, name, kind, str(int(data, 0)) if kind == "REG_DWORD" else data)
+
     # Output goes to files, never pipes: Wine's own service processes, started by whichever program comes first,
     # inherit the standard handles and would hold a pipe open for the session's whole life.
     def start(self, *args, stderr=subprocess.DEVNULL):
@@ -262,10 +284,9 @@ def check_foreground_with_focus(wine, probe, info):
 
 
 def default_icon_pixels():
-    sys.path.insert(0, str(ICONS_DIR))
-    from png_to_cpp import decode_rgba
+    from png_pixels import png_rgba
 
-    width, height, rgba = decode_rgba((ICONS_DIR / "32x32.png").read_bytes())
+    width, height, rgba = png_rgba((ICONS_DIR / "32x32.png").read_bytes())
     argb = [(rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2] for i in range(0, len(rgba), 4)]
     return width, height, argb
 
@@ -426,10 +447,15 @@ def case_focus(wine, args, probe, launcher):
         check(wine.probe(probe, "activate")["activated"], "could not bring the window back")
         wait_until(lambda: focus_events(stderr) == ["host://blur", "host://focus"], "focus when it is active again")
         other.kill()
-        # The user switches the app theme.
-        for theme in ("light", "dark"):
-            check(wine.probe(probe, "theme", theme) == {"theme": theme}, "could not set the theme")
-            wait_until(lambda: themes(stderr)[-1:] == ['"%s"' % theme], "theme-changed %s" % theme)
+        # The user switches the app theme; the prefix, shared with the other cases, gets its setting back after.
+        personalize = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize"
+        before = wine.reg_value(personalize, "AppsUseLightTheme")
+        try:
+            for theme in ("light", "dark"):
+                check(wine.probe(probe, "theme", theme) == {"theme": theme}, "could not set the theme")
+                wait_until(lambda: themes(stderr)[-1:] == ['"%s"' % theme], "theme-changed %s" % theme)
+        finally:
+            wine.reg_restore(personalize, "AppsUseLightTheme", before)
         code, _ = wine.run(probe, "close")
         check(code == 0, "could not post WM_CLOSE")
         status = wait_exit(child)

@@ -2,7 +2,9 @@
 // tested, checked and answered by the real host code.
 
 #include <atomic>
+#include <mutex>
 
+#include "host/bridge_installation.hpp"
 #include "host/bridge_key.hpp"
 #include "tests/browser/bridge/bridge_fixture.hpp"
 
@@ -80,10 +82,11 @@ TEST_F(BridgeBrowserTest, DragCommandIsRefusedByTheCheck) {
 
 TEST_F(BridgeBrowserTest, ApplicationCommandRefusedOnTheDashboardAndNotFoundOnALocalPage) {
   ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [](shell::WebViewSpec& view_spec) {
-    view_spec.schemes.push_back({"local", [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
-                              const std::string html = "<!doctype html><title>local</title>";
-                              respond({200, {{"Content-Type", "text/html"}}, shell::Bytes(html.begin(), html.end())});
-                            }});
+    view_spec.schemes.push_back(
+        {"local", [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
+           const std::string html = "<!doctype html><title>local</title>";
+           respond({200, {{"Content-Type", "text/html"}}, shell::Bytes(html.begin(), html.end())});
+         }});
   }));
   const std::string version = rejection_of("window.__HOST_INTERNALS__.invoke('version')");
   EXPECT_EQ(eval(version), Json("Command version not allowed by ACL"));
@@ -139,7 +142,25 @@ TEST_F(BridgeBrowserTest, RawRequestsGetTheirRefusals) {
 }
 
 TEST_F(BridgeBrowserTest, WrongKeyGetsNoAnswerAndOneLineWithoutTheKey) {
-  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage)));
+  // How many wrong-key requests and messages the bridge has finished with, so that the test reads standard error
+  // once every line is written rather than after a guessed while.
+  std::atomic<int> screened_out = 0;
+  std::atomic<int> messages_handled = 0;
+  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [&](shell::WebViewSpec& view_spec) {
+    for (auto& scheme : view_spec.schemes) {
+      if (scheme.name != host::kRequestSchemeName) continue;
+      scheme.screen = [&, inner = scheme.screen](const shell::WebRequest& head) {
+        const bool admitted = inner(head);
+        if (!admitted) ++screened_out;
+        return admitted;
+      };
+    }
+    view_spec.on_message = [&, inner = view_spec.on_message](const shell::WebViewRef& webview,
+                                                             const std::string& source, const std::string& text) {
+      inner(webview, source, text);
+      ++messages_handled;
+    };
+  }));
   std::string off_by_one = key_text();
   off_by_one.back() = off_by_one.back() == 'a' ? 'b' : 'a';
   const auto other_run = host::BridgeKey::draw().value();
@@ -159,8 +180,9 @@ TEST_F(BridgeBrowserTest, WrongKeyGetsNoAnswerAndOneLineWithoutTheKey) {
         "__HOST_INVOKE_KEY__: '" +
         wrong + "' }))");
   }
-  eval("new Promise((r) => setTimeout(r, 300))");
+  const bool all_handled = wait_for_host([&] { return screened_out == 2 && messages_handled == 2; });
   const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(all_handled) << "screened out " << screened_out << ", messages handled " << messages_handled;
 
   EXPECT_TRUE(record_.checks().empty());
   std::size_t lines = 0;
@@ -176,6 +198,50 @@ TEST_F(BridgeBrowserTest, WrongKeyGetsNoAnswerAndOneLineWithoutTheKey) {
   for (const auto& exchange : record_.exchanges()) {
     if (exchange.method == "POST") EXPECT_FALSE(exchange.answer);
   }
+}
+
+TEST_F(BridgeBrowserTest, PayloadsTravelInTheirEncodedForms) {
+  // What reached the host for each request, in arrival order: its content type and its body.
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> bodies;
+  ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [&](shell::WebViewSpec& view_spec) {
+    for (auto& scheme : view_spec.schemes) {
+      if (scheme.name != host::kRequestSchemeName) continue;
+      scheme.handler = [&, inner = scheme.handler](const shell::WebViewRef& webview, shell::WebRequest request,
+                                                   shell::Responder respond) {
+        if (request.method == "POST") {
+          std::lock_guard lock(mutex);
+          bodies.emplace_back(std::string(shell::find_header(request.headers, "Content-Type").value_or("")),
+                              std::string(request.body.begin(), request.body.end()));
+        }
+        inner(webview, std::move(request), std::move(respond));
+      };
+    }
+  }));
+  const struct {
+    const char* payload;  // page script
+    const char* content_type;
+    std::string body;
+  } cases[] = {
+      {"{ m: new Map([['a', 1], ['b', [2, 'c']]]) }", "application/json", R"({"m":{"a":1,"b":[2,"c"]}})"},
+      {"{ u: new Uint8Array([1, 2, 255]) }", "application/json", R"({"u":[1,2,255]})"},
+      {"{ b: new Uint8Array([7, 8]).buffer }", "application/json", R"({"b":[7,8]})"},
+      {"{ k: { __HOST_TO_IPC_KEY__: () => 'as-key' } }", "application/json", R"({"k":"as-key"})"},
+      // The raw-bytes form: the bytes themselves are the body.
+      {"new Uint8Array([0, 1, 254])", "application/octet-stream", std::string("\x00\x01\xfe", 3)},
+      {"new Uint8Array([65, 66]).buffer", "application/octet-stream", "AB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.payload);
+    EXPECT_EQ(eval(rejection_of(std::string("window.__HOST_INTERNALS__.invoke('x', ") + c.payload + ")")),
+              Json("Command x not allowed by ACL"));
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(bodies.empty());
+    EXPECT_EQ(bodies.back().first, c.content_type);
+    EXPECT_EQ(bodies.back().second, c.body);
+  }
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(bodies.size(), std::size(cases));
 }
 
 TEST_F(BridgeBrowserTest, BlockedSchemeFallsBackToTheWebMessageUntilReload) {

@@ -9,6 +9,7 @@
 
 #include "config/application_settings.hpp"
 #include "config/icon_image.hpp"
+#include "src/webview_spec.hpp"
 
 namespace nolva::browser_test {
 
@@ -28,6 +29,29 @@ Expected<std::filesystem::path> fresh_folder() {
   if (::mkdtemp(pattern.data()) == nullptr) return fail("cannot create a user data folder");
   return std::filesystem::path(pattern);
 }
+
+// The shell as the opener sees it: every web view's settings pass the test's hooks on their way in.
+class CustomisingShell final : public shell::WindowShell {
+ public:
+  CustomisingShell(chromium::ChromiumShell& inner, std::function<void(shell::WebViewSpec&)> customise)
+      : inner_(inner), customise_(std::move(customise)) {}
+
+  Expected<void> run(std::function<void(shell::EventLoop&)>) override {
+    return fail("the harness runs the shell's loop itself");
+  }
+  Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
+                                                         const config::IconImage& icon) override {
+    return inner_.create_window(settings, icon);
+  }
+  void create_webview(shell::Window& window, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) override {
+    if (customise_) customise_(view_spec);
+    inner_.create_webview(window, std::move(view_spec), std::move(on_created));
+  }
+
+ private:
+  chromium::ChromiumShell& inner_;
+  std::function<void(shell::WebViewSpec&)> customise_;
+};
 
 }  // namespace
 
@@ -75,42 +99,44 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
   shell_options.on_page_loaded = [this](const std::string& url) { on_loaded(url); };
   shell_ = std::make_unique<chromium::ChromiumShell>(std::move(shell_options));
 
-  shell::WebViewSpec view_spec;
-  view_spec.label = window_settings.label;
-  view_spec.start_url = start_url_;
-  view_spec.app_identifier = settings->identifier;
-  view_spec.secure_local_scheme = window_settings.secure_local_scheme;
-  view_spec.dark_theme = window_settings.theme == config::Theme::dark;
-  view_spec.zoom_control = window_settings.zoom_hotkeys_enabled;
-  view_spec.devtools = window_settings.devtools.value_or(false);
-  view_spec.general_autofill = window_settings.general_autofill;
-  view_spec.file_drop_handled_by_host = window_settings.file_drop_handled_by_host;
-  if (options.customise) options.customise(view_spec);
-
   auto created = std::make_shared<std::promise<Expected<void>>>();
   auto created_future = created->get_future();
-  runner_ = std::thread([this, created, view_spec = std::move(view_spec), window_settings = window_settings]() mutable {
-    auto code = shell_->run_loop([&, created](shell::EventLoop& loop) {
-      {
+  const auto on_open = [this, created](std::shared_ptr<shell::Window> window, std::shared_ptr<shell::WebView> webview) {
+    webview_ = std::dynamic_pointer_cast<chromium::ChromiumWebView>(webview);
+    window_ = std::move(window);
+    browser_group_ = shell_->browser_pid().value_or(-1);
+    created->set_value({});
+  };
+  if (!options.open) {
+    // A plain web view as the application configures it, without the application's bridge and local scheme.
+    options.open = [settings = *settings, created](shell::WindowShell& shell, shell::EventLoop&,
+                                                   HarnessOptions::Opened opened) -> Expected<void> {
+      const auto& window_settings = settings.windows.front();
+      auto window = shell.create_window(window_settings, config::IconImage{});
+      if (!window) return Unexpected(window.error());
+      shell.create_webview(**window, startup::base_webview_spec(settings, window_settings),
+                           [created, window = *window, opened](Expected<std::shared_ptr<shell::WebView>> webview) {
+                             if (!webview) return created->set_value(Unexpected(webview.error()));
+                             opened(window, *webview);
+                           });
+      return {};
+    };
+  }
+  runner_ =
+      std::thread([this, created, on_open, open = std::move(options.open), customise = std::move(options.customise)] {
+        CustomisingShell customising(*shell_, customise);
+        auto code = shell_->run_loop([&](shell::EventLoop& loop) {
+          {
+            std::lock_guard lock(mutex_);
+            loop_ = &loop;
+          }
+          if (auto opened = open(customising, loop, on_open); !opened) created->set_value(Unexpected(opened.error()));
+        });
         std::lock_guard lock(mutex_);
-        loop_ = &loop;
-      }
-      auto window = shell_->create_window(window_settings, config::IconImage{});
-      if (!window) return created->set_value(Unexpected(window.error()));
-      shell_->create_webview(**window, std::move(view_spec),
-                             [&, created, window = *window](Expected<std::shared_ptr<shell::WebView>> webview) {
-                               if (!webview) return created->set_value(Unexpected(webview.error()));
-                               webview_ = std::dynamic_pointer_cast<chromium::ChromiumWebView>(*webview);
-                               window_ = window;
-                               browser_group_ = shell_->browser_pid().value_or(-1);
-                               created->set_value({});
-                             });
-    });
-    std::lock_guard lock(mutex_);
-    loop_ = nullptr;
-    exit_code_ = code ? *code : -1;
-    changed_.notify_all();
-  });
+        loop_ = nullptr;
+        exit_code_ = code ? *code : -1;
+        changed_.notify_all();
+      });
 
   if (created_future.wait_for(options.start_timeout) != std::future_status::ready) {
     return fail("the shell did not start in time");

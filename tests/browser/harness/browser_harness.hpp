@@ -36,6 +36,11 @@ struct HarnessOptions {
   std::vector<std::string> browser_arguments;
   // The host side's hooks: scheme handlers, message handler, document scripts, event handler.
   std::function<void(shell::WebViewSpec& view_spec)> customise;
+  // Opens the window and its web view on the loop in place of the harness's plain wiring (the settings' first
+  // window with its base web-view settings): the product's own, say. `customise` still reaches the web view's
+  // settings on their way to the shell. Calls on_open once both exist.
+  using Opened = std::function<void(std::shared_ptr<shell::Window>, std::shared_ptr<shell::WebView>)>;
+  std::function<Expected<void>(shell::WindowShell& shell, shell::EventLoop& loop, Opened on_open)> open;
   // Default: a fresh folder, removed when the harness stops.
   std::optional<std::filesystem::path> user_data_dir;
   std::chrono::milliseconds start_timeout = 30s;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "tests/browser/harness/browser_harness.hpp"
 
 namespace nolva::browser_test {
@@ -27,6 +31,17 @@ class BrowserTest : public ::testing::Test {
     auto value = harness_.evaluate(script);
     EXPECT_TRUE(value) << script << "\n -> " << value.error().message;
     return value ? *value : Json();
+  }
+
+  // Polls a condition on the host's side until it holds; false once the bound, far beyond any machine's load, has
+  // passed.
+  static bool wait_for_host(const std::function<bool()>& condition, std::chrono::milliseconds bound = 60s) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
   }
 
   BrowserHarness harness_;

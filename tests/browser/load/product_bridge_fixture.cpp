@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "assets/local_scheme.hpp"
-#include "assets/local_scheme_installation.hpp"
 #include "host/bridge_installation.hpp"
-#include "host/bridge_scripts.hpp"
-#include "host/command_check.hpp"
-#include "permissions/permission_catalogue.hpp"
+#include "src/context_builder.hpp"
+#include "src/open_window.hpp"
 
 namespace nolva::browser_test {
 
@@ -84,9 +82,11 @@ struct ProductBridgeTest::Held {
 };
 
 ProductBridgeTest::ProductBridgeTest()
-    : key_(host::BridgeKey::draw().value()),
-      authority_(permissions::make_command_authority(permissions::build_permission_catalogue())),
-      assets_(std::make_shared<const assets::AssetTable>(assets::embedded_asset_table())),
+    : context_(startup::build_context_on_worker(startup::product_context_steps())),
+      builder_(startup::ApplicationBuilder::create_default().value()),
+      key_(builder_->bridge_key()),
+      authority_(context_->command_authority),
+      assets_(context_, &context_->asset_table),
       held_(std::make_shared<Held>()) {}
 
 void ProductBridgeTest::TearDown() {
@@ -132,27 +132,18 @@ shell::SchemeScreen counted(shell::SchemeScreen inner, SchemeCounts& counts) {
 }  // namespace
 
 void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions options) {
-  // As the application builder makes them: this run's key rendered into the scripts.
-  auto scripts = host::BridgeScripts::render({key_text()});
-  ASSERT_TRUE(scripts) << scripts.error().message;
-  bridge_ = std::make_shared<host::PageBridge>([this](std::string_view candidate) { return key_.matches(candidate); },
-                                               host::check_with(authority_));
+  bridge_ = startup::make_application_bridge(*builder_, *context_);
 
   HarnessOptions harness_options;
   harness_options.site = std::move(site);
   harness_options.user_data_dir = std::move(options.user_data_dir);
-  std::string wiring_error;
-  harness_options.customise = [&, hold_messages = options.hold_messages,
+  harness_options.open = [this](shell::WindowShell& shell, shell::EventLoop& loop, HarnessOptions::Opened on_open) {
+    return startup::open_window(shell, loop, *builder_, *context_, context_->settings.windows.front(), bridge_,
+                                [on_open](startup::OpenWindow opened) { on_open(opened.window, opened.webview); });
+  };
+  // On the way to the shell, after the product has put its schemes and message handler in.
+  harness_options.customise = [this, hold_messages = options.hold_messages,
                                hold_answers = options.hold_answers](shell::WebViewSpec& view_spec) {
-    if (auto installed = host::install_page_bridge(view_spec, "main", *scripts, bridge_); !installed) {
-      wiring_error = installed.error().message;
-      return;
-    }
-    if (auto installed = assets::install_local_scheme(view_spec, loop_, assets_); !installed) {
-      wiring_error = installed.error().message;
-      return;
-    }
-
     auto held = held_;
     for (auto& scheme : view_spec.schemes) {
       if (scheme.name == host::kRequestSchemeName) {
@@ -178,9 +169,7 @@ void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions o
     };
   };
   const auto started = harness_.start(std::move(harness_options));
-  ASSERT_EQ(wiring_error, "");
   ASSERT_TRUE(started) << started.error().message;
-  host::attach_to_bridge(*bridge_, harness_.webview());
 }
 
 std::vector<std::string> ProductBridgeTest::release_held_messages() {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The dashboard page in headless Chromium with the bridge and the local page scheme wired as the product wires
-// them: this run's key and scripts, the page bridge on the real permission check, the embedded asset table behind
-// the local scheme on a task pool. Every exchange of both schemes is counted on its way through, so a test can
-// tell that each request was answered exactly once.
+// The dashboard page in headless Chromium with the window opened by the product's own wiring: the application's
+// context and builder (this run's key and scripts, the real permission check, the embedded asset table) and its
+// open_window, which puts the page bridge and the local page scheme into the web view. Every exchange of both schemes
+// is counted on its way through, so a test can tell that each request was answered exactly once.
 
 #include <atomic>
 #include <cstddef>
@@ -18,12 +18,13 @@
 #include "host/page_bridge.hpp"
 #include "permissions/command_authority.hpp"
 #include "platform/chromium/task_pool.hpp"
+#include "src/application_builder.hpp"
+#include "src/application_context.hpp"
 #include "tests/browser/harness/browser_test.hpp"
 
 namespace nolva::browser_test {
 
-// The harness builds the web view before the shell's loop exists; the local scheme handler only ever spawns its
-// answers, so it gets a pool of the shell's own kind.
+// A loop that only spawns, on a pool of the shell's own kind, for host parts a test runs outside the shell's loop.
 class SpawnOnlyLoop final : public shell::EventLoop {
  public:
   void post(shell::Task task) override { task(); }
@@ -83,6 +84,10 @@ struct ProductBridgeOptions {
 };
 
 class ProductBridgeTest : public BrowserTest {
+  // The application's own parts, declared first: the members below refer to them.
+  std::shared_ptr<const startup::ApplicationContext> context_;
+  std::optional<startup::ApplicationBuilder> builder_;
+
  protected:
   ProductBridgeTest();
   void TearDown() override;
@@ -107,8 +112,8 @@ class ProductBridgeTest : public BrowserTest {
 
   [[nodiscard]] std::string key_text() const { return std::string(key_.text_for_page_scripts()); }
 
-  host::BridgeKey key_;
-  permissions::CommandAuthority authority_;
+  const host::BridgeKey& key_;                      // the builder's
+  const permissions::CommandAuthority& authority_;  // the context's
   std::shared_ptr<const assets::AssetTable> assets_;
   std::shared_ptr<host::PageBridge> bridge_;
   SpawnOnlyLoop loop_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "platform/chromium/devtools_connection.hpp"
@@ -40,20 +41,33 @@ TEST(PollEventLoop, RunsPostedTasksOnItsThreadInPostingOrderAndEndsWithTheExitCo
 
 TEST(PollEventLoop, SpawnsOffTheLoopAndFiresTimersInTimeOrder) {
   PollEventLoop loop;
-  std::vector<int> order;
-  loop.after(std::chrono::milliseconds(30), [&] { order.push_back(2); });
-  const auto cancelled = loop.after(std::chrono::milliseconds(10), [&] { order.push_back(99); });
-  loop.after(std::chrono::milliseconds(5), [&] { order.push_back(1); });
+  std::vector<int> timers;
+  std::optional<bool> spawned_ran_on_loop;  // set by the task the spawned work posted back
+  // The spawned work and the timers race each other on a busy machine: the run ends when all of them are in.
+  const auto finish_when_all_in = [&] {
+    if (timers.size() == 2 && spawned_ran_on_loop) loop.exit(0);
+  };
+  loop.after(std::chrono::milliseconds(30), [&] {
+    timers.push_back(2);
+    finish_when_all_in();
+  });
+  const auto cancelled = loop.after(std::chrono::milliseconds(10), [&] { timers.push_back(99); });
+  loop.after(std::chrono::milliseconds(5), [&] {
+    timers.push_back(1);
+    finish_when_all_in();
+  });
   loop.cancel(cancelled);
   loop.spawn([&] {
     const bool on_loop = loop.running_on_loop_thread();
     loop.post([&, on_loop] {
-      order.push_back(on_loop ? -1 : 0);
-      loop.after(std::chrono::milliseconds(60), [&] { loop.exit(0); });
+      spawned_ran_on_loop = on_loop;
+      finish_when_all_in();
     });
   });
   EXPECT_EQ(loop.run(), 0);
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+  // The cancelled timer was due before the last one, so had it fired it would be in the list.
+  EXPECT_EQ(timers, (std::vector<int>{1, 2}));
+  EXPECT_EQ(spawned_ran_on_loop, std::optional<bool>(false));
 }
 
 TEST(TaskQueue, DropsTasksPostedAfterItClosed) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tests/browser/harness/browser_harness.hpp"
@@ -23,7 +25,7 @@ const char* const kPage = R"(<!doctype html><html><head><title>Agents</title><st
 
 TEST(HeadedWindow, ShowsThePageInAWindowOfTheConfiguredSize) {
   if (const char* display = std::getenv("DISPLAY"); display == nullptr || *display == '\0') {
-    GTEST_SKIP() << "no display; run under xvfb-run -a";
+    FAIL() << "no display; run under xvfb-run -a";
   }
   BrowserHarness harness;
   HarnessOptions options;
@@ -45,8 +47,9 @@ TEST(HeadedWindow, ShowsThePageInAWindowOfTheConfiguredSize) {
     const done = () => resolve([innerWidth, innerHeight, matchMedia('(prefers-color-scheme: dark)').matches]);
     const check = (left) => (innerWidth === 1240 && innerHeight === 860) || left === 0
         ? done() : setTimeout(() => check(left - 1), 100);
-    check(50);
-  }))");
+    check(600);
+  }))",
+                                     std::chrono::seconds(90));
   ASSERT_TRUE(size) << size.error().message;
   EXPECT_EQ(*size, Json::array({1240, 860, true}));
   // Shown once the resized window has painted again.
@@ -76,15 +79,22 @@ TEST(HeadedWindow, ShowsThePageInAWindowOfTheConfiguredSize) {
   const auto resized = harness.evaluate(R"(new Promise((resolve) => {
     const check = (left) => innerWidth === 1000 || left === 0 ? resolve([innerWidth, innerHeight])
                                                               : setTimeout(() => check(left - 1), 100);
-    check(50);
-  }))");
+    check(600);
+  }))",
+                                        std::chrono::seconds(90));
   EXPECT_EQ(resized.value_or(Json()), Json::array({1000, 700}));
-  harness.evaluate("new Promise(r => setTimeout(() => r(0), 600))");
-  {
+  // The shell reads the bounds by polling, so the events follow the page's new size by up to one poll.
+  const auto seen = [&](const std::string& event) {
     std::lock_guard lock(mutex);
-    EXPECT_NE(std::find(events.begin(), events.end(), R"(host://move {"x":40,"y":30})"), events.end());
-    EXPECT_NE(std::find(events.begin(), events.end(), R"(host://resize {"width":1000,"height":700})"), events.end());
+    return std::find(events.begin(), events.end(), event) != events.end();
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!(seen(R"(host://move {"x":40,"y":30})") && seen(R"(host://resize {"width":1000,"height":700})")) &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  EXPECT_TRUE(seen(R"(host://move {"x":40,"y":30})"));
+  EXPECT_TRUE(seen(R"(host://resize {"width":1000,"height":700})"));
 
   // Neither the zoom keys nor the developer-tools keys do anything.
   ASSERT_EQ(std::system("xdotool search --onlyvisible --name '^Agents$' windowfocus --sync "

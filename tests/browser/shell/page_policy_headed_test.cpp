@@ -81,7 +81,7 @@ const PopupWay kPopupWays[] = {
 };
 
 TEST(HeadedPagePolicy, NoNewWindowOpensForADashboardFromTheNetwork) {
-  if (!have_display()) GTEST_SKIP() << "no display; run under xvfb-run -a";
+  if (!have_display()) FAIL() << "no display; run under xvfb-run -a";
   const std::string host(config::kBuildOptions.dashboard_host);
   HelperProcess server({"/usr/bin/python3", kShellTestDir + "/https_dashboard_server.py", host});
   const auto ready = server.wait_for_line("ready ", std::chrono::seconds(30));
@@ -187,7 +187,7 @@ std::string drag_command(int from_x, int from_y, int to_x, int to_y, const std::
 }
 
 TEST(HeadedPagePolicy, AFileDroppedFromAnotherProgramNeverReachesThePage) {
-  if (!have_display()) GTEST_SKIP() << "no display; run under xvfb-run -a";
+  if (!have_display()) FAIL() << "no display; run under xvfb-run -a";
   const auto file = std::filesystem::temp_directory_path() / "nolva-dropped-report.txt";
   std::ofstream(file) << "not for the page\n";
 

@@ -37,6 +37,10 @@ struct Recorder {
     std::lock_guard lock(mutex);
     return requests;
   }
+  bool last_message_is(std::string_view text) {
+    std::lock_guard lock(mutex);
+    return !messages.empty() && messages.back().second == text;
+  }
   std::vector<std::pair<std::string, std::string>> messages_copy() {
     std::lock_guard lock(mutex);
     return messages;
@@ -78,6 +82,7 @@ TEST_F(BrowserTest, DocumentScriptsRunBeforeThePageInEveryFrameAndAgainAfterRelo
   Recorder recorder;
   const std::string frame_page = R"(<!doctype html><script>
     chrome.webview.postMessage(JSON.stringify({order: window.order || [], runs: window.runs}));
+    chrome.webview.postMessage('end');  // messages of one frame arrive in order: the host waits for this one
   </script>)";
   ASSERT_NO_FATAL_FAILURE(start(serve_page(kOrderPage), [&](shell::WebViewSpec& view_spec) {
     view_spec.ipc_script = "window.order = ['ipc'];";
@@ -105,10 +110,11 @@ TEST_F(BrowserTest, DocumentScriptsRunBeforeThePageInEveryFrameAndAgainAfterRelo
     document.body.append(frame);
   }))"),
             "loaded");
-  EXPECT_EQ(eval("new Promise(r => setTimeout(() => r(true), 200))"), true);
+  EXPECT_TRUE(wait_for_host([&] { return recorder.last_message_is("end"); }));
   const auto messages = recorder.messages_copy();
-  ASSERT_EQ(messages.size(), 1u);
+  ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[0].first, "http://frame.localhost/inner.html");
+  EXPECT_EQ(messages[1].first, "http://frame.localhost/inner.html");
   EXPECT_EQ(Json::parse(messages[0].second), Json::parse(R"({"order":["ipc","first","second"],"runs":1})"));
 }
 
@@ -254,10 +260,11 @@ TEST_F(BrowserTest, WebMessagesReachTheHostWithTheSendersAddress) {
   eval(R"(history.pushState({}, '', '/dashboard/agents?tab=2');
           chrome.webview.postMessage('{"cmd":"x"}');
           chrome.webview.postMessage({a: 1});
+          chrome.webview.postMessage('end');
           true)");
-  EXPECT_EQ(eval("new Promise(r => setTimeout(() => r(true), 200))"), true);
+  EXPECT_TRUE(wait_for_host([&] { return recorder.last_message_is("end"); }));
   const auto messages = recorder.messages_copy();
-  ASSERT_EQ(messages.size(), 2u);
+  ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0].first, harness_.start_url() + "?tab=2");
   EXPECT_EQ(messages[0].second, R"({"cmd":"x"})");
   EXPECT_EQ(messages[1].second, R"({"a":1})");

@@ -4,22 +4,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "host/command_check.hpp"
 #include "host/page_bridge.hpp"
+#include "tests/fuzz/host/answer_script_check.hpp"
 
 namespace {
 
-class QuietWebView : public nolva::shell::WebView {
+// Every script the bridge evaluates in the page must be one of its answer forms with well-formed literals.
+class CheckingWebView : public nolva::shell::WebView {
  public:
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
-  void evaluate_script(std::string script) override { last_script_ = std::move(script); }
+  void evaluate_script(std::string script) override {
+    if (!nolva::fuzz::is_valid_answer_script(script)) {
+      std::fprintf(stderr, "not a valid answer script: %.400s\n", script.c_str());
+      __builtin_trap();
+    }
+  }
 
  private:
   std::string label_ = "main";
-  std::string last_script_;
 };
 
 nolva::shell::WebRequest request_from(std::string_view input) {
@@ -49,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       nolva::permissions::make_command_authority(nolva::permissions::build_permission_catalogue());
   static nolva::host::PageBridge bridge([](std::string_view key) { return key == "k"; },
                                         nolva::host::check_with(authority), [](std::string_view) {});
-  static const auto webview = std::make_shared<QuietWebView>();
+  static const auto webview = std::make_shared<CheckingWebView>();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   int answers = 0;

@@ -143,11 +143,11 @@ TEST(ApplicationSettings, CompiledInBuildOptionsMakeAValidRecord) {
   // Whatever the build was configured with must give a record whose start address is on the configured host.
   const auto settings = build_application_settings();
   ASSERT_TRUE(settings.has_value()) << settings.error().message;
-  EXPECT_EQ(settings->identifier, kBuildOptions.app_identifier);
+  // Compared with the values the build was configured with, not with the generated constants.
+  EXPECT_EQ(settings->identifier, NOLVA_CONFIGURED_APP_IDENTIFIER);
   const auto& start = std::get<url::Url>(settings->windows.front().start_address);
-  EXPECT_EQ(start.scheme(), "https");
-  EXPECT_EQ(start.pathname(), "/dashboard/agents");
-  EXPECT_FALSE(kBuildOptions.runtime_download_url.empty());
+  EXPECT_EQ(start.href(), "https://" NOLVA_CONFIGURED_DASHBOARD_HOST "/dashboard/agents");
+  EXPECT_EQ(kBuildOptions.runtime_download_url, NOLVA_CONFIGURED_RUNTIME_DOWNLOAD_URL);
 }
 
 TEST(DashboardAddress, KeepsTheHostAsTheHost) {

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "host/bridge_installation.hpp"
 #include "host/command_check.hpp"
 #include "platform/system/thread.hpp"
 #include "recording_webview.hpp"
@@ -53,6 +54,26 @@ class PageBridgeTest : public ::testing::Test {
 void expect_cors(const shell::WebResponse& answer) {
   EXPECT_EQ(shell::find_header(answer.headers, "Access-Control-Allow-Origin"), "*");
   EXPECT_EQ(shell::find_header(answer.headers, "Access-Control-Expose-Headers"), "Host-Response");
+}
+
+// A web view that joins announces its window and itself to the web views listening already (none can listen to
+// its own announcement: it has no listener before it is attached).
+TEST_F(PageBridgeTest, AttachingAWebViewAnnouncesItsWindowAndItselfToListeners) {
+  attach_to_bridge(bridge, webview);
+  ASSERT_TRUE(bridge.events().register_listener(*webview, "host://window-created", 1, R"({"kind":"Any"})", 10));
+  ASSERT_TRUE(bridge.events().register_listener(*webview, "host://webview-created", 2, R"({"kind":"Any"})", 11));
+  const auto joining = std::make_shared<testing::RecordingWebView>("second");
+  attach_to_bridge(bridge, joining);
+
+  const auto scripts = webview->scripts();
+  ASSERT_EQ(scripts.size(), 4u);  // two registrations, two announcements
+  EXPECT_NE(scripts[2].find(R"(dispatch({ event: 'host://window-created', payload: {"label":"second"} }, [1]))"),
+            std::string::npos)
+      << scripts[2];
+  EXPECT_NE(scripts[3].find(R"(dispatch({ event: 'host://webview-created', payload: {"label":"second"} }, [2]))"),
+            std::string::npos)
+      << scripts[3];
+  EXPECT_TRUE(joining->scripts().empty());
 }
 
 TEST_F(PageBridgeTest, MethodsAndMissingWebView) {

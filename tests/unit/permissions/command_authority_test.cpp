@@ -277,20 +277,30 @@ TEST(CommandAuthority, ConcurrentChecksGiveTheSameAnswers) {
   tables.allow["plugin:window|close"].push_back(local_entry({"main"}));
   tables.allow["version"].push_back(remote_entry("https://app.quillmere.ai/*", {"main"}));
   const CommandAuthority authority(build_permission_catalogue(), std::move(tables), window_close_registry());
-  std::vector<std::pair<std::string, RequestOrigin>> requests;
-  for (const Case& c : product_cases()) requests.emplace_back(c.command, c.remote ? remote_origin() : local_origin());
-  requests.emplace_back("plugin:window|close", local_origin());
-  requests.emplace_back("version", remote_origin());
+  // Written out by hand: granted, exempt, refused by the lists and refused for want of a grant.
+  const std::string fetch(kChannelFetchCommand);
+  const std::vector<Case> cases = {
+      {"plugin:window|close", false, Kind::allowed, ""},
+      {"version", true, Kind::allowed, ""},
+      {fetch, true, Kind::exempt, ""},
+      {fetch, false, Kind::exempt, ""},
+      {"plugin:window|close", true, Kind::refused, refusal("plugin:window|close")},
+      {"plugin:window|start_dragging", true, Kind::refused, refusal("plugin:window|start_dragging")},
+      {"plugin:window|start_dragging", false, Kind::refused, refusal("plugin:window|start_dragging")},
+      {"", true, Kind::refused, refusal("")},
+  };
+  std::vector<std::pair<Kind, std::string>> expected;
+  for (const Case& c : cases) expected.emplace_back(c.kind, c.text);
 
   auto answers = [&] {
     std::vector<std::pair<Kind, std::string>> out;
-    for (const auto& [command, origin] : requests) {
-      const CheckOutcome o = authority.check(command, "main", "main", origin);
+    for (const Case& c : cases) {
+      const CheckOutcome o = authority.check(c.command, "main", "main", c.remote ? remote_origin() : local_origin());
       out.emplace_back(o.kind, o.text);
     }
     return out;
   };
-  const auto expected = answers();
+  EXPECT_EQ(answers(), expected);
   std::vector<int> mismatches(4, 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {

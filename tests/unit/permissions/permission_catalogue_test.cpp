@@ -68,6 +68,40 @@ TEST(PermissionCatalogue, CountsPerModule) {
   EXPECT_EQ(all_permissions, 326u);
 }
 
+// The identifier rule written out here: the list's prefix, then the command with hyphens for underscores.
+std::string expected_identifier(const std::string& prefix, std::string command) {
+  for (char& c : command) {
+    if (c == '_') c = '-';
+  }
+  return prefix + command;
+}
+
+TEST(PermissionCatalogue, IdentifiersOfKnownCommands) {
+  const struct {
+    const char* module;
+    const char* identifier;
+    const char* allowed;
+    const char* denied;
+  } cases[] = {
+      {"core:window", "allow-start-dragging", "start_dragging", nullptr},
+      {"core:window", "deny-internal-toggle-maximize", nullptr, "internal_toggle_maximize"},
+      {"core:app", "allow-default-window-icon", "default_window_icon", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    const auto manifest = catalogue().modules.find(c.module);
+    ASSERT_NE(manifest, catalogue().modules.end());
+    const auto permission = manifest->second.permissions.find(c.identifier);
+    ASSERT_NE(permission, manifest->second.permissions.end());
+    EXPECT_EQ(permission->second.allowed_commands,
+              c.allowed ? std::vector<std::string>{c.allowed} : std::vector<std::string>{});
+    EXPECT_EQ(permission->second.denied_commands,
+              c.denied ? std::vector<std::string>{c.denied} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(allow_identifier("set_always_on_top"), "allow-set-always-on-top");
+  EXPECT_EQ(deny_identifier("set_always_on_top"), "deny-set-always-on-top");
+}
+
 TEST(PermissionCatalogue, EveryPermissionNamesOneCommandInOneList) {
   for (const auto& [key, manifest] : catalogue().modules) {
     for (const auto& [id, p] : manifest.permissions) {
@@ -77,13 +111,13 @@ TEST(PermissionCatalogue, EveryPermissionNamesOneCommandInOneList) {
       if (id.starts_with("allow-")) {
         ASSERT_EQ(p.allowed_commands.size(), 1u);
         EXPECT_TRUE(p.denied_commands.empty());
-        EXPECT_EQ(id, allow_identifier(p.allowed_commands[0]));
-        EXPECT_TRUE(manifest.permissions.contains(deny_identifier(p.allowed_commands[0])));
+        EXPECT_EQ(id, expected_identifier("allow-", p.allowed_commands[0]));
+        EXPECT_TRUE(manifest.permissions.contains(expected_identifier("deny-", p.allowed_commands[0])));
       } else {
         ASSERT_TRUE(id.starts_with("deny-"));
         ASSERT_EQ(p.denied_commands.size(), 1u);
         EXPECT_TRUE(p.allowed_commands.empty());
-        EXPECT_EQ(id, deny_identifier(p.denied_commands[0]));
+        EXPECT_EQ(id, expected_identifier("deny-", p.denied_commands[0]));
       }
     }
   }

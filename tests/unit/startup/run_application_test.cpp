@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/build_options.hpp"
 #include "src/context_builder.hpp"
-#include "src/webview_spec.hpp"
 #include "tests/unit/startup/recording_shell.hpp"
 
 namespace nolva::startup {
@@ -32,7 +32,6 @@ TEST(RunApplication, CreatesTheStartUpWindowsInOrderEachWithItsWebViewOnceTheLoo
   ASSERT_TRUE(builder.has_value());
   auto context = context_with({window("main", true), window("later", false), window("second", true)});
   const auto* icon = &context->default_window_icon;
-  const auto expected_spec = base_webview_spec(context->settings, context->settings.windows.front());
 
   const auto ran = run_application(shell, std::move(*builder), std::move(context));
   ASSERT_TRUE(ran.has_value());
@@ -42,8 +41,20 @@ TEST(RunApplication, CreatesTheStartUpWindowsInOrderEachWithItsWebViewOnceTheLoo
   ASSERT_EQ(shell.icons.size(), 2u);
   EXPECT_EQ(shell.icons[0], icon);
   ASSERT_EQ(shell.specs.size(), 2u);
-  EXPECT_EQ(shell.specs[0].start_url, expected_spec.start_url);
-  EXPECT_EQ(shell.specs[0].app_identifier, expected_spec.app_identifier);
+  // Written out from the build options, not from the code under test.
+  const std::string dashboard = "https://" + std::string(config::kBuildOptions.dashboard_host) + "/dashboard/agents";
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& view = shell.specs[i];
+    EXPECT_EQ(view.label, i == 0 ? "main" : "second");
+    EXPECT_EQ(view.start_url, dashboard);
+    EXPECT_EQ(view.app_identifier, config::kBuildOptions.app_identifier);
+    // Each with the page bridge and the local page scheme in it.
+    std::vector<std::string> schemes;
+    for (const auto& scheme : view.schemes) schemes.push_back(scheme.name);
+    EXPECT_EQ(schemes, (std::vector<std::string>{"ipc", "local"}));
+    EXPECT_TRUE(view.on_message);
+    EXPECT_FALSE(view.ipc_script.empty());
+  }
 }
 
 TEST(RunApplication, TheWebViewFollowsTheSettingsRecord) {

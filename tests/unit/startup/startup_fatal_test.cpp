@@ -38,7 +38,7 @@ const std::vector<FatalCase> kCases = {
     {"out-of-memory", "generated context creation", "src/context_builder.cpp", "out of memory"},
     {"run", "main", "src/startup.cpp", "error while running Nolva: the event loop could not be created"},
     {"window", "main", "src/run_application.cpp", "Failed to setup app: runtime error: failed to create window"},
-    {"webview", "main", "src/run_application.cpp",
+    {"webview", "main", "src/open_window.cpp",
      "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"},
 };
 

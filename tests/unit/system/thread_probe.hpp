@@ -3,8 +3,10 @@
 // Reads back, from inside a thread, what the system knows about it: its description, the size of its stack
 // reservation, and (later, from another thread) whether it has ended.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -58,8 +60,12 @@ inline std::size_t stack_reservation() {
 #endif
 }
 
-// Taken on a thread; asked later, from elsewhere, whether that thread has ended.
+// Taken on a thread; asked later, from elsewhere, whether that thread ends. A joined thread can still be listed
+// by the system for a moment (Linux reaps it after join returns), so ended() waits for it, up to a bound far
+// beyond any machine's load.
 class ThreadExitProbe {
+  static constexpr unsigned long kEndBoundMs = 60'000;
+
  public:
   ThreadExitProbe() = default;
   ThreadExitProbe(const ThreadExitProbe&) = delete;
@@ -72,7 +78,7 @@ class ThreadExitProbe {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &handle_, SYNCHRONIZE, FALSE, 0);
   }
   [[nodiscard]] bool taken() const { return handle_ != nullptr; }
-  [[nodiscard]] bool ended() const { return WaitForSingleObject(handle_, 0) == WAIT_OBJECT_0; }
+  [[nodiscard]] bool ended() const { return WaitForSingleObject(handle_, kEndBoundMs) == WAIT_OBJECT_0; }
 
  private:
   HANDLE handle_ = nullptr;
@@ -80,8 +86,14 @@ class ThreadExitProbe {
   void take_current() { tid_ = gettid(); }
   [[nodiscard]] bool taken() const { return tid_ != 0; }
   [[nodiscard]] bool ended() const {
-    struct stat info {};
-    return ::stat(("/proc/self/task/" + std::to_string(tid_)).c_str(), &info) != 0;
+    const std::string entry = "/proc/self/task/" + std::to_string(tid_);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndBoundMs);
+    for (;;) {
+      struct stat info {};
+      if (::stat(entry.c_str(), &info) != 0) return true;
+      if (std::chrono::steady_clock::now() > bound) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
  private:

@@ -144,6 +144,9 @@ TEST(UrlConformance, UrlTestData) {
   tally.print("urltestdata.json");
   EXPECT_EQ(tally.failed, 0);
   EXPECT_GT(tally.passed, 800);
+  // The cases known to need the mapping table (full-width letters and digits, mathematical bold letters): a
+  // refusal that spreads to more cases is a fault, not a skip.
+  EXPECT_LE(tally.skipped.size(), 3u);
 }
 
 TEST(UrlConformance, ToAsciiHosts) {
@@ -186,6 +189,8 @@ TEST(UrlConformance, ToAsciiHosts) {
   tally.print("toascii.json");
   EXPECT_EQ(tally.failed, 0);
   EXPECT_GT(tally.passed, 60);
+  // As above: the known sixteen (combining marks, joiners, characters the mapping table replaces).
+  EXPECT_LE(tally.skipped.size(), 16u);
 }
 
 TEST(UrlConformance, PercentEncodingOfQueries) {

@@ -87,6 +87,14 @@ class Harness:
             env.pop(name, None)
         return env
 
+    def stop_wineserver(self):
+        """Ends the prefix's wineserver and every program it still runs, so that none outlives this test's screen
+        or meets the next test's."""
+        env = dict(os.environ, WINEPREFIX=self.prefix)
+        for flag in ("-k", "-w"):
+            subprocess.run(["wineserver", flag], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=120)
+
     def wine(self, env, *arguments, **popen):
         return subprocess.Popen([self.options.wine_run, *arguments], env=env, **popen)
 
@@ -130,6 +138,28 @@ def wait_for(log_path, predicate, what, timeout=60, program=None):
                         return
         time.sleep(0.2)
     raise Failure(f"timed out waiting for {what}")
+
+
+def logged(log_path, predicate):
+    """How many entries of the double's log so far satisfy the predicate."""
+    if not os.path.exists(log_path):
+        return 0
+    with open(log_path, encoding="utf-8") as file:
+        return sum(1 for line in file if line.strip() and predicate(json.loads(line)))
+
+
+def move_and_wait(h, env, log_path, program, title):
+    """Moves the window and waits until the runtime has heard of it, however busy the machine."""
+    def heard(e):
+        return e.get("call") == "Controller.NotifyParentWindowPositionChanged"
+
+    before = logged(log_path, heard)
+    h.probe(env, "move", title, "120", "90")
+    deadline = time.time() + 60
+    while logged(log_path, heard) <= before and time.time() < deadline:
+        if program.poll() is not None:
+            raise Failure(f"the program ended (status {program.returncode}) after the move")
+        time.sleep(0.1)
 
 
 def common_checks(run, exit_status=0):
@@ -330,8 +360,10 @@ def case_drop(h):
         wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
         results["files"] = h.probe(env, "files", TITLE)
         results["text"] = h.probe(env, "text", TITLE)
+        # Closed once the drag probes are done, however long a busy machine made them take.
+        h.probe(env, "close", TITLE)
 
-    run = h.run({"events": [{"type": "idle", "then_wait_ms": 25000}, {"type": "close-window"}]}, during)
+    run = h.run({"events": [{"type": "idle"}]}, during)
     common_checks(run)
     files = dict(line.split(" ", 1) for line in results["files"].splitlines() if " " in line)
     text = dict(line.split(" ", 1) for line in results["text"].splitlines() if " " in line)
@@ -358,11 +390,23 @@ def case_resize(h):
     def during(env, log_path, program):
         wait_for(log_path, lambda e: e.get("event") == "idle", "the page to be shown", program=program)
         results["resized"] = h.probe(env, "resize", TITLE, "700", "520").split()
-        h.probe(env, "move", TITLE, "120", "90")
+        move_and_wait(h, env, log_path, program, TITLE)
         results["resize_log"] = len(open(log_path, encoding="utf-8").readlines())
         results["minimised"] = h.probe(env, "minimise", TITLE).split()
         results["restored"] = h.probe(env, "restore", TITLE).split()
-        time.sleep(0.5)
+        # Restored, the web view is shown and then fitted: wait for the bounds that follow the showing.
+        def fitted():
+            entries = [json.loads(l) for l in open(log_path, encoding="utf-8").readlines()[results["resize_log"]:]
+                       if l.strip()]
+            calls = [x.get("call") for x in entries]
+            shown = [i for i, x in enumerate(entries)
+                     if x.get("call") == "Controller.put_IsVisible" and x.get("value") is True]
+            return shown and "Controller.put_Bounds" in calls[shown[0] + 1:]
+        deadline = time.time() + 60
+        while not fitted() and time.time() < deadline:
+            if program.poll() is not None:
+                raise Failure(f"the program ended (status {program.returncode}) after the restore")
+            time.sleep(0.1)
         h.probe(env, "close", TITLE)
 
     run = h.run({"events": [{"type": "idle", "then_wait_ms": 60000}]}, during)
@@ -496,10 +540,6 @@ def case_creation_failure(h):
         print(f"{code:#x}: {content[0]!r}")
 
 
-class Skip(Exception):
-    pass
-
-
 def case_product(h):
     """The real nolva.exe: its web view, bridge, local page scheme and policies against the double."""
     o = h.options
@@ -527,8 +567,7 @@ def case_product(h):
         results["files"] = h.probe(env, "files", o.title)
         results["text"] = h.probe(env, "text", o.title)
         results["resized"] = h.probe(env, "resize", o.title, "700", "520").split()
-        h.probe(env, "move", o.title, "120", "90")
-        time.sleep(0.5)
+        move_and_wait(h, env, log_path, program, o.title)
         h.probe(env, "close", o.title)
 
     run = h.run({"events": [
@@ -545,8 +584,6 @@ def case_product(h):
         request("after-deep", "POST", command, headers + [("Host-Invoke-Key", "$BRIDGE_KEY")], "{}"),
         {"type": "idle", "then_wait_ms": 1500},
     ]}, during)
-    if "no WebView2 web view yet" in run.stderr:
-        raise Skip("the window shell does not create the WebView2 web view yet")
     common_checks(run)
     create = run.calls("CreateWebViewEnvironmentWithOptionsInternal")[0]
     check(create["options"]["additional_browser_arguments"] == ARGUMENTS, "browser arguments")
@@ -739,16 +776,17 @@ def main():
         os.environ["NOLVA_WEBVIEW2_TEST_UNDER_XVFB"] = "1"
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", sys.executable, *sys.argv])
     harness = Harness(options)
+    # One left from an interrupted run would still serve its old screen.
+    harness.stop_wineserver()
     try:
         CASES[options.case](harness)
-    except Skip as skip:
-        print(f"SKIP {options.case}: {skip}")
-        return 77
     except Failure as failure:
         print(f"FAIL {options.case}: {failure}")
         if harness.last:
             print(harness.last.describe())
         return 1
+    finally:
+        harness.stop_wineserver()
     print(f"PASS {options.case}")
     return 0
 
