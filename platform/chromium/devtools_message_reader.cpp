@@ -1,5 +1,8 @@
 #include "platform/chromium/devtools_message_reader.hpp"
 
+#include "platform/base/hex_digit.hpp"
+#include "platform/url/utf8.hpp"
+
 namespace nolva::chromium {
 
 namespace {
@@ -7,13 +10,6 @@ namespace {
 // A buffer that once held a very large message gives its memory back once it is empty again, instead of
 // keeping it for the rest of the run.
 constexpr std::size_t kKeptBufferCapacity = 1 << 20;
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The end of a run of bytes that need no attention inside a string.
 std::size_t plain_run_end(std::string_view piece, std::size_t at) {
@@ -193,7 +189,7 @@ std::size_t DevToolsMessageReader::read_payload(std::string_view piece, std::siz
       return at;
     }
     if (hex_digits_ >= 0) {
-      const int digit = hex_value(c);
+      const int digit = hex_digit_value(c);
       if (digit < 0) {
         fail();
         return at;
@@ -208,7 +204,7 @@ std::size_t DevToolsMessageReader::read_payload(std::string_view piece, std::siz
           fail();
           return at;
         }
-        append_code_point(0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00));
+        url::append_utf8(extracts_.binding_payload, 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00));
         high_surrogate_ = 0;
       } else if (unit >= 0xD800 && unit <= 0xDBFF) {
         high_surrogate_ = unit;
@@ -216,7 +212,7 @@ std::size_t DevToolsMessageReader::read_payload(std::string_view piece, std::siz
         fail();
         return at;
       } else {
-        append_code_point(unit);
+        url::append_utf8(extracts_.binding_payload, unit);
       }
       continue;
     }
@@ -276,25 +272,6 @@ std::size_t DevToolsMessageReader::read_payload(std::string_view piece, std::siz
     at = end;
   }
   return at;
-}
-
-void DevToolsMessageReader::append_code_point(std::uint32_t code_point) {
-  auto& out = extracts_.binding_payload;
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
 }
 
 void DevToolsMessageReader::end_string() {

@@ -50,7 +50,6 @@ class DevToolsMessageReader {
   std::size_t read_string(std::string_view piece, std::size_t at);
   std::size_t read_payload(std::string_view piece, std::size_t at);
   void end_string();
-  void append_code_point(std::uint32_t code_point);
   bool finish_message(const Sink& sink);
   void reset();
 

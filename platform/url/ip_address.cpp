@@ -4,19 +4,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/base/hex_digit.hpp"
+
 namespace nolva::url {
 namespace {
 
 constexpr std::uint64_t kTooLarge = std::uint64_t{1} << 40;  // saturates; anything above 2^32 fails anyway
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // One part of an IPv4 address in decimal, octal ("0" prefix) or hex ("0x" prefix); nullopt when not a number.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) noexcept {
@@ -31,7 +26,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view part) noexcept {
   }
   std::uint64_t value = 0;
   for (char c : part) {
-    int digit = hex_value(c);
+    int digit = hex_digit_value(c);
     if (digit < 0 || digit >= radix || (radix != 16 && !is_digit(c))) return std::nullopt;
     value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
     if (value > kTooLarge) value = kTooLarge;
@@ -154,8 +149,8 @@ Expected<std::string> parse_ipv6(std::string_view text) {
     }
     int value = 0;
     int length = 0;
-    while (length < 4 && at(p) != -1 && hex_value(static_cast<char>(at(p))) >= 0) {
-      value = value * 16 + hex_value(static_cast<char>(at(p)));
+    while (length < 4 && at(p) != -1 && hex_digit_value(static_cast<char>(at(p))) >= 0) {
+      value = value * 16 + hex_digit_value(static_cast<char>(at(p)));
       ++p;
       ++length;
     }

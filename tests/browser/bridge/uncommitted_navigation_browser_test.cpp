@@ -33,8 +33,9 @@ TEST_F(BridgeBrowserTest, NavigationsThatNeverCommitKeepTheListeners) {
         }
         return page(request);
       },
-      [&new_documents](shell::WebViewSpec& spec) {
-        spec.on_new_document = [&new_documents, forget = spec.on_new_document](const shell::WebViewRef& webview) {
+      [&new_documents](shell::WebViewSpec& view_spec) {
+        view_spec.on_new_document = [&new_documents,
+                                     forget = view_spec.on_new_document](const shell::WebViewRef& webview) {
           ++new_documents;
           forget(webview);
         };

@@ -47,6 +47,19 @@ std::size_t visible_windows() {
   return static_cast<std::size_t>(std::count(found.begin(), found.end(), '\n'));
 }
 
+// The browser's targets as its DevTools port lists them (the harness starts it with --remote-debugging-port=0);
+// null when they cannot be read.
+Json browser_targets(const BrowserHarness& harness) {
+  std::ifstream active_port(harness.user_data_dir() / "DevToolsActivePort");
+  std::string debugging_port;
+  if (!std::getline(active_port, debugging_port)) return Json();
+  return Json::parse(output_of("/usr/bin/python3 -c 'import sys, urllib.request; "
+                               "print(urllib.request.urlopen(sys.argv[1]).read().decode())' "
+                               "http://127.0.0.1:" +
+                               debugging_port + "/json/list"),
+                     nullptr, false);
+}
+
 bool have_display() {
   const char* display = std::getenv("DISPLAY");
   return display != nullptr && *display != '\0';
@@ -137,15 +150,8 @@ TEST(HeadedPagePolicy, NoNewWindowOpensForADashboardFromTheNetwork) {
   }
 
   // Only the dashboard's own page target is left.
-  std::ifstream active_port(harness.user_data_dir() / "DevToolsActivePort");
-  std::string debugging_port;
-  ASSERT_TRUE(std::getline(active_port, debugging_port));
-  const auto targets = Json::parse(output_of("/usr/bin/python3 -c 'import sys, urllib.request; "
-                                             "print(urllib.request.urlopen(sys.argv[1]).read().decode())' "
-                                             "http://127.0.0.1:" +
-                                             debugging_port + "/json/list"),
-                                   nullptr, false);
-  ASSERT_TRUE(targets.is_array());
+  const Json targets = browser_targets(harness);
+  ASSERT_TRUE(targets.is_array()) << "the browser's DevTools port did not list its targets";
   std::vector<std::string> pages;
   for (const auto& target : targets) {
     if (target.value("type", "") == "page") pages.push_back(target.value("url", ""));
@@ -295,15 +301,8 @@ TEST(HeadedPagePolicy, BrowserKeysReachThePageUncancelledAndStillDoNothing) {
   EXPECT_EQ((*after)[0], (*before)[0]);
   EXPECT_EQ((*after)[1], (*before)[1]);
   EXPECT_EQ(visible_windows(), 1u) << "another window appeared";
-  std::ifstream active_port(harness.user_data_dir() / "DevToolsActivePort");
-  std::string debugging_port;
-  ASSERT_TRUE(std::getline(active_port, debugging_port));
-  const auto targets = Json::parse(output_of("/usr/bin/python3 -c 'import sys, urllib.request; "
-                                             "print(urllib.request.urlopen(sys.argv[1]).read().decode())' "
-                                             "http://127.0.0.1:" +
-                                             debugging_port + "/json/list"),
-                                   nullptr, false);
-  ASSERT_TRUE(targets.is_array());
+  const Json targets = browser_targets(harness);
+  ASSERT_TRUE(targets.is_array()) << "the browser's DevTools port did not list its targets";
   for (const auto& target : targets) {
     EXPECT_FALSE(target.value("url", "").starts_with("view-source:")) << target.dump();
     EXPECT_FALSE(target.value("url", "").starts_with("devtools:")) << target.dump();
