@@ -96,7 +96,7 @@ TEST_F(LoadBrowserTest, TenThousandConcurrentInvokesAreEachAnsweredOnceWithTheir
               ipc_.posts - posts_before, messages_ - messages_before);
   // A second answer to any of them would have found no callback and warned.
   EXPECT_EQ(eval("window.__console"), Json::array());
-  check_memory("10000 concurrent invokes", baseline, peak);
+  report_memory("10000 concurrent invokes", baseline, peak);
 }
 
 TEST_F(LoadBrowserTest, TenThousandConcurrentLocalFetchesAreEachAnsweredOnceWithThePage) {
@@ -120,7 +120,7 @@ TEST_F(LoadBrowserTest, TenThousandConcurrentLocalFetchesAreEachAnsweredOnceWith
   EXPECT_EQ(local_.requests - requests_before, static_cast<std::size_t>(kRequests));
   EXPECT_EQ(local_.answers - answers_before, static_cast<std::size_t>(kRequests));
   EXPECT_EQ(eval("window.__console"), Json::array());
-  check_memory("10000 concurrent local fetches", baseline, peak);
+  report_memory("10000 concurrent local fetches", baseline, peak);
 }
 
 }  // namespace

@@ -38,20 +38,6 @@ MemorySnapshot memory_snapshot() {
   return {resident_kib(), (heap.uordblks + heap.hblkhd) / 1024};
 }
 
-bool memory_is_instrumented() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 PeakSampler::PeakSampler()
     : thread_([this](std::stop_token stop) {
         while (!stop.stop_requested()) {
@@ -196,8 +182,7 @@ std::size_t ProductBridgeTest::release_held_answers() {
   return answers.size();
 }
 
-void ProductBridgeTest::check_memory(const std::string& what, MemorySnapshot baseline, std::size_t peak_kib,
-                                     std::size_t resident_tolerance_kib) {
+void ProductBridgeTest::report_memory(const std::string& what, MemorySnapshot baseline, std::size_t peak_kib) {
   const std::size_t untrimmed = resident_kib();
   const MemorySnapshot after = memory_snapshot();
   std::printf(
@@ -206,7 +191,6 @@ void ProductBridgeTest::check_memory(const std::string& what, MemorySnapshot bas
       what.c_str(), baseline.resident_kib, peak_kib, after.resident_kib, untrimmed, baseline.heap_in_use_kib,
       after.heap_in_use_kib);
   std::fflush(stdout);
-  (void)resident_tolerance_kib;
 }
 
 void ProductBridgeTest::wait_until(const std::string& expression, std::chrono::milliseconds timeout) {

@@ -54,8 +54,6 @@ struct MemorySnapshot {
 // Hands freed heap back to the system first, so that what is left is memory the program still holds (and what
 // the allocator keeps anyway: a thread's heap keeps its top part once huge blocks have raised its thresholds).
 [[nodiscard]] MemorySnapshot memory_snapshot();
-// Whether a sanitizer's own bookkeeping (quarantine, shadow memory) makes resident memory meaningless.
-[[nodiscard]] bool memory_is_instrumented();
 
 // Samples this process's resident memory from its construction until stop(), which returns the peak.
 class PeakSampler {
@@ -67,12 +65,6 @@ class PeakSampler {
   std::atomic<std::size_t> peak_{0};
   std::jthread thread_;
 };
-
-// What the program may still hold after a burst, beyond its baseline: buffers that grow with the largest burst and
-// are kept for the next one.
-inline constexpr std::size_t kHeapToleranceKib = 2 * 1024;
-// Resident memory may stay up a little more, by what the allocator keeps cached.
-inline constexpr std::size_t kResidentToleranceKib = 4 * 1024;
 
 struct ProductBridgeOptions {
   // Test-only user data folder (kept after the run); default: a fresh one the harness removes.
@@ -107,8 +99,7 @@ class ProductBridgeTest : public BrowserTest {
 
   // Prints the figures ("[ memory ] <what>: ...") for scripts/bench, which reports them against the goals; a
   // functional test asserts none, since another process's load or a sanitizer's quarantine moves them.
-  void check_memory(const std::string& what, MemorySnapshot baseline, std::size_t peak_kib,
-                    std::size_t resident_tolerance_kib = kResidentToleranceKib);
+  void report_memory(const std::string& what, MemorySnapshot baseline, std::size_t peak_kib);
 
   [[nodiscard]] std::string key_text() const { return std::string(key_.text_for_page_scripts()); }
 
