@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -665,19 +667,19 @@ void WebView::raise(const json& event) {
   } else if (type == "web-message") {
     json message = event.value("message", json());
     if (message.is_string()) message = runtime.with_bridge_key(message.get<std::string>());
-    std::string after_filler;
+    // "$FILLER" in the message stands for `filler_size` x.
+    static constexpr std::string_view marker = "$FILLER";
+    std::optional<std::string> after_filler;
     const auto filler = event.value("filler_size", std::size_t{0});
     if (filler > 0 && message.is_string()) {
-      // "$FILLER" in the message stands for `filler_size` x.
       std::string text = message.get<std::string>();
-      const auto at = text.find("$FILLER");
-      if (at != std::string::npos) {
-        after_filler = text.substr(at + 7);
+      if (const auto at = text.find(marker); at != std::string::npos) {
+        after_filler = text.substr(at + marker.size());
         message = text.substr(0, at);
       }
     }
     auto args = make_com<WebMessageArgs>(utf16(event.value("source", "")), message);
-    if (filler > 0) args->fill(filler, std::move(after_filler));
+    if (after_filler) args->fill(filler, std::move(*after_filler));
     for (auto& handler : std::vector(web_message_)) handler->Invoke(sender.get(), args.get());
     runtime.event("web-message-delivered");
   } else if (type == "request") {
