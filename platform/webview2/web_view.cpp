@@ -407,12 +407,17 @@ Expected<void> WebView2WebView::install_bridge() {
       [weak = weak()](abi::ICoreWebView2*, abi::ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
         auto self = weak.lock();
         if (!self || !args || !self->spec_.on_message) return S_OK;
-        CoTaskString text;
-        // window.ipc.postMessage takes one text; anything else posted to the runtime is not ours.
-        if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
+        std::string posted;
+        {
+          CoTaskString text;
+          // window.ipc.postMessage takes one text; anything else posted to the runtime is not ours.
+          if (FAILED(args->TryGetWebMessageAsString(text.put()))) return S_OK;
+          // The runtime's UTF-16 copy, twice the message, goes before the host reads the message.
+          posted = text.utf8();
+        }
         CoTaskString source;
         args->get_Source(source.put());
-        self->spec_.on_message(std::weak_ptr<shell::WebView>(self), source.utf8(), text.utf8());
+        self->spec_.on_message(std::weak_ptr<shell::WebView>(self), source.utf8(), posted);
         return S_OK;
       });
   if (HRESULT hr = webview_->add_WebMessageReceived(message.get(), &token); FAILED(hr)) return webview_error(hr);

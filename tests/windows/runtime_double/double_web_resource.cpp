@@ -1,5 +1,7 @@
 #include "tests/windows/runtime_double/double_web_resource.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 namespace nolva::runtime_double {
@@ -17,6 +19,49 @@ std::string read_stream(IStream* stream) {
   ULONG read = 0;
   while (SUCCEEDED(stream->Read(chunk, sizeof(chunk), &read)) && read > 0) out.append(chunk, read);
   return out;
+}
+
+HRESULT GeneratedStream::Read(void* buffer, ULONG size, ULONG* read) {
+  if (!buffer) return STG_E_INVALIDPOINTER;
+  auto* out = static_cast<char*>(buffer);
+  ULONG done = 0;
+  const std::size_t filler_end = prefix_.size() + filler_;
+  while (done < size && position_ < this->size()) {
+    if (position_ < prefix_.size()) {
+      out[done] = prefix_[position_];
+    } else if (position_ < filler_end) {
+      const std::size_t run = std::min<std::size_t>(size - done, filler_end - position_);
+      std::memset(out + done, 'x', run);
+      done += static_cast<ULONG>(run);
+      position_ += run;
+      continue;
+    } else {
+      out[done] = suffix_[position_ - filler_end];
+    }
+    ++done;
+    ++position_;
+  }
+  if (read) *read = done;
+  return done < size ? S_FALSE : S_OK;
+}
+
+HRESULT GeneratedStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) {
+  const long long base = origin == STREAM_SEEK_SET   ? 0
+                         : origin == STREAM_SEEK_CUR ? static_cast<long long>(position_)
+                                                     : static_cast<long long>(size());
+  const long long target = base + move.QuadPart;
+  if (target < 0) return STG_E_INVALIDFUNCTION;
+  position_ = static_cast<std::size_t>(target);
+  if (position) position->QuadPart = position_;
+  return S_OK;
+}
+
+HRESULT GeneratedStream::Stat(STATSTG* stat, DWORD) {
+  if (!stat) return STG_E_INVALIDPOINTER;
+  *stat = STATSTG{};
+  stat->type = STGTY_STREAM;
+  stat->cbSize.QuadPart = size();
+  return S_OK;
 }
 
 namespace {
@@ -85,6 +130,10 @@ HRESULT Request::get_Method(LPWSTR* method) {
 HRESULT Request::get_Content(IStream** content) {
   Runtime::get().call("WebResourceRequest.get_Content");
   if (!content) return E_POINTER;
+  if (json_text_size_ > 0) {
+    *content = webview2::make_com<GeneratedStream>("{\"text\":\"", json_text_size_, "\"}").detach();
+    return S_OK;
+  }
   if (generated_size_ > 0) body_.assign(std::exchange(generated_size_, 0), 'b');
   *content = body_.empty()
                  ? nullptr
@@ -144,6 +193,11 @@ json Response::describe() const {
 }
 
 std::set<std::string>& outstanding_requests() {
+  static std::set<std::string> ids;
+  return ids;
+}
+
+std::set<std::string>& answered_requests() {
   static std::set<std::string> ids;
   return ids;
 }
@@ -217,6 +271,7 @@ void RequestedEventArgs::handler_returned() {
 }
 
 void RequestedEventArgs::answered() {
+  answered_requests().insert(id_);
   json answer = {{"id", id_}};
   if (auto* ours = dynamic_cast<Response*>(response_.get())) {
     answer.update(ours->describe());

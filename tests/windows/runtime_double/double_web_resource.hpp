@@ -23,6 +23,34 @@ using HeaderList = std::vector<std::pair<std::wstring, std::wstring>>;
 wchar_t* co_task_copy(const std::wstring& text);
 std::string read_stream(IStream* stream);
 
+// A read-only stream of `prefix`, `filler` bytes of 'x' and `suffix`, made as it is read: a large body that costs
+// this process nothing, as a real runtime's body lives in its own processes until the host reads it.
+class GeneratedStream final : public ComObject<IStream, ISequentialStream>, Counted {
+ public:
+  GeneratedStream(std::string prefix, std::size_t filler, std::string suffix)
+      : prefix_(std::move(prefix)), filler_(filler), suffix_(std::move(suffix)) {}
+  HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG size, ULONG* read) override;
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override;
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override;
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+ private:
+  [[nodiscard]] std::size_t size() const { return prefix_.size() + filler_ + suffix_.size(); }
+  std::string prefix_;
+  std::size_t filler_;
+  std::string suffix_;
+  std::size_t position_ = 0;
+};
+
 class HeaderIterator final : public ComObject<abi::ICoreWebView2HttpHeadersCollectionIterator>, Counted {
  public:
   explicit HeaderIterator(HeaderList headers) : headers_(std::move(headers)) {}
@@ -54,14 +82,16 @@ class RequestHeaders final : public ComObject<abi::ICoreWebView2HttpRequestHeade
 class Request final : public ComObject<abi::ICoreWebView2WebResourceRequest>, Counted {
  public:
   // A body of `generated_size` bytes, when given, comes into this process only when the host first asks for the
-  // content, as a real runtime's does, and then stays with the request.
+  // content, as a real runtime's does, and then stays with the request. A body of `json_text_size` makes a JSON
+  // object {"text":"xxx..."} with that many x, produced only as the host reads it.
   Request(std::wstring uri, std::wstring method, HeaderList headers, std::string body, std::size_t generated_size = 0,
-          bool failing_uri = false)
+          bool failing_uri = false, std::size_t json_text_size = 0)
       : uri_(std::move(uri)),
         method_(std::move(method)),
         headers_(std::move(headers)),
         body_(std::move(body)),
         generated_size_(generated_size),
+        json_text_size_(json_text_size),
         failing_uri_(failing_uri) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
   HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
@@ -77,6 +107,7 @@ class Request final : public ComObject<abi::ICoreWebView2WebResourceRequest>, Co
   HeaderList headers_;
   std::string body_;
   std::size_t generated_size_;
+  std::size_t json_text_size_;
   bool failing_uri_;
 };
 
@@ -134,8 +165,9 @@ class Deferral final : public ComObject<abi::ICoreWebView2Deferral>, Counted {
   bool completed_ = false;
 };
 
-// Requests whose deferral is still out, by the script's request id.
+// Requests whose deferral is still out, by the script's request id; and those answered.
 std::set<std::string>& outstanding_requests();
+std::set<std::string>& answered_requests();
 
 class RequestedEventArgs final : public ComObject<abi::ICoreWebView2WebResourceRequestedEventArgs>, Counted {
  public:

@@ -8,7 +8,11 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <cwchar>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/webview2/abi/webview2.hpp"
@@ -279,16 +283,61 @@ class WebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEve
     if (!value) return E_POINTER;
     *value = nullptr;
     if (!message_.is_string()) return E_INVALIDARG;
-    *value = co_task_copy(utf16(message_.get<std::string>()));
+    if (filler_ == 0) {
+      *value = co_task_copy(utf16(message_.get<std::string>()));
+      return S_OK;
+    }
+    // The text given is its first part, `filler_` x, then its second part, built straight into the one copy the
+    // host receives, so that the double itself holds no large message.
+    const std::wstring first = utf16(message_.get<std::string>()), second = utf16(after_filler_);
+    const std::size_t length = first.size() + filler_ + second.size();
+    auto* text = static_cast<wchar_t*>(CoTaskMemAlloc((length + 1) * sizeof(wchar_t)));
+    if (!text) return E_OUTOFMEMORY;
+    std::wmemcpy(text, first.data(), first.size());
+    std::wmemset(text + first.size(), L'x', filler_);
+    std::wmemcpy(text + first.size() + filler_, second.c_str(), second.size() + 1);
+    *value = text;
     return S_OK;
+  }
+  void fill(std::size_t filler, std::string after_filler) {
+    filler_ = filler;
+    after_filler_ = std::move(after_filler);
   }
 
  private:
   std::wstring source_;
   json message_;
+  std::size_t filler_ = 0;
+  std::string after_filler_;
 };
 
 // --- the web view -------------------------------------------------------------------------------------------------
+
+// The process's resident memory and its highest so far, as the system reports them.
+std::pair<std::size_t, std::size_t> memory_counters() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return {0, 0};
+  return {counters.WorkingSetSize, counters.PeakWorkingSetSize};
+}
+std::size_t memory_in_use() { return memory_counters().first; }
+
+// Under Wine the highest working set is the Linux kernel's high-water mark of this very process, which the kernel
+// resets on request; so one process can measure several requests, each from its own start. The wine server opens
+// files on the process's behalf, where /proc/self would be the server: the process's own Linux id comes from the
+// kernel directly (Wine leaves system calls from Windows code alone).
+bool reset_peak_memory() {
+  long pid = 39;  // getpid on x86-64 Linux
+  asm volatile("syscall" : "+a"(pid) : : "rcx", "r11", "memory");
+  if (pid <= 0) return false;
+  const std::wstring path = L"Z:\\proc\\" + std::to_wstring(pid) + L"\\clear_refs";
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool done = WriteFile(file, "5", 1, &written, nullptr) && written == 1;
+  CloseHandle(file);
+  return done;
+}
 
 class Environment;
 
@@ -352,6 +401,7 @@ class WebView final
                                           ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
     Runtime::get().call("WebView.ExecuteScript", {{"script", nullable(script)}, {"handler", handler != nullptr}});
     if (!script) return E_INVALIDARG;
+    executed_.push_back(utf8(std::wstring(script, std::min<std::size_t>(std::wcslen(script), 512)).c_str()));
     if (handler) {
       auto kept = ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(handler);
       Runtime::get().post([kept] { kept->Invoke(S_OK, L"null"); });
@@ -549,6 +599,8 @@ class WebView final
   std::vector<ComPtr<ICoreWebView2NewWindowRequestedEventHandler>> new_window_;
   std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_requested_;
   std::vector<ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>> close_requested_;
+  // The start of each script run in the page.
+  std::vector<std::string> executed_;
   int scripts_ = 0;
   bool navigated_ = false;
   bool closed_ = false;
@@ -576,6 +628,18 @@ void WebView::run_event(std::size_t index) {
     return;
   }
   const json& event = events[index];
+  // An event may wait until a request is answered or a script containing a text has run.
+  const std::string answer = event.value("until_answer", ""), script = event.value("until_script", "");
+  const bool waiting =
+      (!answer.empty() && !answered_requests().contains(answer)) ||
+      (!script.empty() && std::none_of(executed_.begin(), executed_.end(), [&](const std::string& head) {
+        return head.find(script) != std::string::npos;
+      }));
+  if (waiting) {
+    ComPtr<WebView> self = ComPtr<WebView>::retain(this);
+    Runtime::get().after(50, [self, index] { self->run_event(index); });
+    return;
+  }
   raise(event);
   ComPtr<WebView> self = ComPtr<WebView>::retain(this);
   Runtime::get().after(event.value("then_wait_ms", 100u), [self, index] { self->run_event(index + 1); });
@@ -603,7 +667,19 @@ void WebView::raise(const json& event) {
   } else if (type == "web-message") {
     json message = event.value("message", json());
     if (message.is_string()) message = runtime.with_bridge_key(message.get<std::string>());
+    // "$FILLER" in the message stands for `filler_size` x.
+    static constexpr std::string_view marker = "$FILLER";
+    std::optional<std::string> after_filler;
+    const auto filler = event.value("filler_size", std::size_t{0});
+    if (filler > 0 && message.is_string()) {
+      std::string text = message.get<std::string>();
+      if (const auto at = text.find(marker); at != std::string::npos) {
+        after_filler = text.substr(at + marker.size());
+        message = text.substr(0, at);
+      }
+    }
     auto args = make_com<WebMessageArgs>(utf16(event.value("source", "")), message);
+    if (after_filler) args->fill(filler, std::move(*after_filler));
     for (auto& handler : std::vector(web_message_)) handler->Invoke(sender.get(), args.get());
     runtime.event("web-message-delivered");
   } else if (type == "request") {
@@ -618,16 +694,15 @@ void WebView::raise(const json& event) {
     PostMessageW(root_window, WM_CLOSE, 0, 0);
   } else if (type == "idle") {
     runtime.event("idle");
+  } else if (type == "memory") {
+    const bool reset = event.value("reset_peak", false) && reset_peak_memory();
+    const auto [working_set, peak] = memory_counters();
+    runtime.event(
+        "memory",
+        {{"label", event.value("label", "")}, {"working_set", working_set}, {"peak", peak}, {"peak_reset", reset}});
   } else {
     runtime.event("unknown-script-event", {{"type", type}});
   }
-}
-
-// The process's resident memory, as the system reports it.
-std::size_t memory_in_use() {
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof(counters);
-  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.WorkingSetSize : 0;
 }
 
 // `count` copies of one request, ids "<id>-<n>", with the host's memory before, at its highest (sampled every
@@ -673,7 +748,7 @@ void WebView::raise_request(const json& event) {
   }
   auto request = make_com<Request>(uri, utf16(event.value("method", "GET")), std::move(headers),
                                    event.value("body", std::string()), event.value("body_size", std::size_t{0}),
-                                   event.value("fail_uri", false));
+                                   event.value("fail_uri", false), event.value("json_text_size", std::size_t{0}));
   auto args = make_com<RequestedEventArgs>(std::move(request), id, event.value("fail_request", false),
                                            event.value("fail_responses", 0));
   ComPtr<ICoreWebView2> sender = ComPtr<ICoreWebView2>::retain(this);

@@ -742,10 +742,52 @@ def case_flood(h):
     check(len(released) == count, f"all released unanswered at close: {len(released)}")
 
 
+def case_large_request(h):
+    """The real nolva.exe given one large request with the right key for a refused command over the request scheme
+    (a 64 MiB JSON body read from the runtime's stream), then one as a web message (a 32 MiB payload): each is
+    refused as any other. The process's working set before, at its highest (the high-water mark reset just before)
+    and after the answer is printed for the benchmark report."""
+    o = h.options
+    origin = f"https://{o.dashboard_host}"
+    dashboard = f"https://{o.dashboard_host}/"
+    command = "http://ipc.localhost/plugin%3Awindow%7Cstart_dragging"
+    headers = [("Content-Type", "application/json"), ("Host-Callback", "11"), ("Host-Error", "12"),
+               ("Origin", origin), ("Host-Invoke-Key", "$BRIDGE_KEY")]
+    message = json.dumps({"cmd": "plugin:window|start_dragging", "callback": 21, "error": 22,
+                          "payload": {"text": "$FILLER"}, "options": {}, "__HOST_INVOKE_KEY__": "$BRIDGE_KEY"})
+    refusal = "Command plugin:window|start_dragging not allowed by ACL"
+    mib = 1 << 20
+    transports = [
+        ("request scheme, 64 MiB JSON body", dict(request("large", "POST", command, headers), json_text_size=64 * mib),
+         {"until_answer": "large"}),
+        ("fallback message, 32 MiB payload",
+         {"type": "web-message", "source": dashboard, "message": message, "filler_size": 32 * mib},
+         {"until_script": "runCallback(22"}),
+    ]
+    events = [{"type": "idle", "then_wait_ms": 500}]
+    for what, event, until in transports:
+        events += [{"type": "memory", "label": f"{what} before", "reset_peak": True}, event,
+                   dict({"type": "memory", "label": f"{what} after"}, **until)]
+    run = h.run({"events": events + [{"type": "close-window"}]})
+    common_checks(run)
+    answer = run.answer("large")
+    check(answer["status"] == 200 and ["Host-Response", "error"] in answer["headers"], f"large request: {answer}")
+    check(json.loads(answer["body"]) == refusal, f"large request refused: {answer['body'][:200]}")
+    answers = [c["script"] for c in run.calls("WebView.ExecuteScript") if "runCallback(22" in c["script"]]
+    check(answers == [f'window.__HOST_INTERNALS__.runCallback(22, "{refusal}")'],
+          f"large message refused: {[a[:200] for a in answers]}")
+    memory = {e["label"]: e for e in run.events("memory")}
+    for what, _, _ in transports:
+        before, after = memory[f"{what} before"], memory[f"{what} after"]
+        check(before["peak_reset"], f"{what}: the high-water mark was not reset")
+        print(f"[ memory ] {what}: baseline {before['working_set'] >> 10} KiB, peak {after['peak'] >> 10} KiB, "
+              f"after {after['working_set'] >> 10} KiB")
+
 CASES = {
     "close-during-startup": case_close_during_startup,
     "record": case_record,
     "flood": case_flood,
+    "large-request": case_large_request,
     "product": case_product,
     "startup": case_startup,
     "requests": case_requests,
