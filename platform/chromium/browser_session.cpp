@@ -202,21 +202,17 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
            {"bounds", {{"width", config_.width}, {"height", config_.height}, {"windowState", "normal"}}}});
     });
   }
-  // Commands of one session are applied in order: a navigation sent after these loads its first document with
-  // the binding and scripts in place, so it need not wait for their answers. Evaluations do wait.
+  // Commands of one session run in order, so once this is answered the page is ready to load.
   connection_->send("Runtime.runIfWaitingForDebugger", Json::object(), session, [this, main](Expected<Json>) {
     if (!main) return;
     main_configured_ = true;
     for (auto& run : std::exchange(before_main_, {})) run();
-  });
-  if (main) {
-    main_scripts_sent_ = true;
     maybe_navigate();
-  }
+  });
 }
 
 void BrowserSession::maybe_navigate() {
-  if (navigated_ || !fetch_ready_ || !main_scripts_sent_ || main_closed_) return;
+  if (navigated_ || !fetch_ready_ || !main_configured_ || main_closed_) return;
   navigated_ = true;
   connection_->send("Page.navigate", {{"url", config_.view_spec.start_url}}, main_session_);
 }

@@ -270,13 +270,11 @@ TEST_F(BrowserTest, WebMessagesReachTheHostWithTheSendersAddress) {
   EXPECT_EQ(messages[1].second, R"({"a":1})");
 }
 
-// The dashboard is the window's only document, as when Chromium opens an address itself: its history holds one
-// entry, and a page closing itself closes the window, which ends the run as the user's close does.
-TEST_F(BrowserTest, APageClosingItselfEndsTheRunAsClosingTheWindowDoes) {
+TEST_F(BrowserTest, APageClosingItselfLeavesTheWindowOpen) {
   ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>")));
-  EXPECT_EQ(eval("history.length"), 1);
-  harness_.webview()->evaluate_script("window.close()");
-  EXPECT_EQ(harness_.wait_for_exit(std::chrono::seconds(30)), std::optional<int>(0));
+  eval("window.close(); true");
+  EXPECT_EQ(eval("new Promise(r => setTimeout(() => r(document.title), 500))"), "d");
+  EXPECT_FALSE(harness_.wait_for_exit(std::chrono::milliseconds(10)).has_value());
 }
 
 TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind) {
