@@ -8,13 +8,21 @@ Cases:
     missing-runtime <nolva.exe>          the window, then the missing-runtime dialog; Return dismisses it and the
                                          process ends through the fatal path with one report; the same with only
                                          a runtime older than the program accepts
-    window <program> --client WxH        geometry, title, icons and minimum size of the main window
+    missing-runtime-link <nolva.exe> <link_recorder.exe>
+                                         the same dialog; its link, reached with Tab and pressed with Return, opens
+                                         the download address with the https handler (a stand-in that records
+                                         it) and leaves the dialog open; its title bar's close button then ends the
+                                         process through the fatal path as OK does
+    window <program> --client WxH        geometry, title, icons and minimum size of the main window, and its ask
+                                         for a dark frame (Wine's DwmSetWindowAttribute is a stub: its trace shows
+                                         the window, attribute and size the program passed)
     close-path <shell_driver.exe>        WM_CLOSE to the main window ends the process with 0 and no report
     session-end <shell_driver.exe>       WM_QUERYENDSESSION is allowed; WM_ENDSESSION closes as WM_CLOSE does:
                                          close-requested, destroyed, exit status 0
     focus <shell_driver.exe> <bare.exe>  focus and blur follow activation: another program's window taking the
                                          foreground raises blur, getting it back raises focus, nothing more; a
-                                         change of the user's app theme raises theme-changed
+                                         change of the user's app theme raises theme-changed; a DPI change
+                                         moves the window to the suggested rectangle and raises scale-change
     tasks <shell_driver.exe>             posted tasks run in order; exit from a pool thread ends with its code
     startup-time <program> <bare.exe>    median time from process start to a shown window, alternating with
                                          the bare window program; a measurement, not a test, run by hand:
@@ -32,6 +40,7 @@ import argparse
 import fcntl
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -73,6 +82,7 @@ FORBIDDEN_EX_STYLE = {
     "WS_EX_NOACTIVATE": 0x08000000,
 }
 SS_TYPEMASK, SS_ICON = 0x1F, 0x03
+DWMWA_USE_IMMERSIVE_DARK_MODE = 20
 
 
 class Failure(Exception):
@@ -200,9 +210,11 @@ class Wine:
 
     # Output goes to files, never pipes: Wine's own service processes, started by whichever program comes first,
     # inherit the standard handles and would hold a pipe open for the session's whole life.
-    def start(self, *args, stderr=subprocess.DEVNULL):
+    def start(self, *args, stderr=subprocess.DEVNULL, debug=None):
+        """Starts a program; `debug` replaces WINEDEBUG for it (and whatever it starts)."""
         out = tempfile.TemporaryFile()
-        child = subprocess.Popen(["wine", *map(str, args)], env=self.env, stdout=out, stderr=stderr)
+        env = dict(self.env, WINEDEBUG=debug) if debug else self.env
+        child = subprocess.Popen(["wine", *map(str, args)], env=env, stdout=out, stderr=stderr)
         child.output = out
         self.children.append(child)
         return child
@@ -217,7 +229,7 @@ class Wine:
 
     def probe(self, probe, *args):
         code, out = self.run(probe, *args)
-        check(code == 0, "window_probe %s found nothing (status %d)" % (" ".join(args), code))
+        check(code == 0, "window_probe %s failed (status %d): %s" % (" ".join(map(str, args)), code, out.strip()))
         return json.loads(out)
 
     def xdotool(self, *args):
@@ -312,18 +324,32 @@ def check_window_icon(wine):
     check(expected in images, "no icon image equals the default window icon; sizes %r" % [i[:2] for i in images])
 
 
+def check_dark_frame(trace, window):
+    """Wine's DwmSetWindowAttribute traces its first call: (window, attribute, value pointer, size), in hex."""
+    calls = [tuple(int(v, 16) for v in match.group(1, 2, 3))
+             for match in re.finditer(r"fixme:dwmapi:DwmSetWindowAttribute \((\w+), (\w+), \w+, (\w+)\)", trace)]
+    ours = [call for call in calls if call[0] == window]
+    check(ours == [(window, DWMWA_USE_IMMERSIVE_DARK_MODE, 4)],
+          "the main window did not ask for the dark frame (attribute 20, a 4-byte BOOL): %r" % calls)
+
+
 def case_window(wine, args, probe, launcher):
     width, height = (int(v) for v in args.client.split("x"))
-    child = wine.start(launcher, "run", args.program)
-    info = wine.probe(probe, "window")
-    print(json.dumps(info))
-    check_main_window(info, (width, height), args.dpi)
-    check_window_icon(wine)
-    area = info["work_area"]
-    if area["right"] - area["left"] < width:
-        # A small screen: the window keeps its size and starts left of and above the work area.
-        check(info["window"]["left"] < area["left"] and info["window"]["top"] < area["top"], "window was moved in")
-    child.kill()
+    with tempfile.NamedTemporaryFile() as stderr:
+        child = wine.start(launcher, "run", args.program, stderr=stderr, debug="-all,fixme+dwmapi")
+        info = wine.probe(probe, "window")
+        print(json.dumps(info))
+        check_main_window(info, (width, height), args.dpi)
+        check_window_icon(wine)
+        area = info["work_area"]
+        if area["right"] - area["left"] < width:
+            # A small screen: the window keeps its size and starts left of and above the work area.
+            check(info["window"]["left"] < area["left"] and info["window"]["top"] < area["top"], "window was moved in")
+        # Asked before the window is shown, so the trace holds it once the probe found the window. Read through
+        # a handle of its own, leaving the writers' file position alone.
+        with open(stderr.name, encoding="utf-8", errors="replace") as trace:
+            check_dark_frame(trace.read(), info["handle"])
+        child.kill()
 
 
 def case_missing_runtime(wine, args, probe, launcher):
@@ -342,7 +368,12 @@ def case_missing_runtime(wine, args, probe, launcher):
                 wine.env = env
 
 
-def missing_runtime_once(wine, args, probe, launcher):
+def press_return(wine, probe, child):
+    # Return presses the default button. (Escape would too on Windows; Wine 8's task dialog ignores it.)
+    wine.xdotool("key", "Return")
+
+
+def missing_runtime_once(wine, args, probe, launcher, dismiss=press_return):
     with tempfile.TemporaryFile() as stderr:
         child = wine.start(launcher, "run", args.program, stderr=stderr)
         window = wine.probe(probe, "window")
@@ -373,8 +404,7 @@ def missing_runtime_once(wine, args, probe, launcher):
         check(icons[0]["shows"] == "error", "the dialog shows the %s icon, not the error icon" % icons[0]["shows"])
         shot = Path(args.build_dir) / "tests" / "windows" / "missing-runtime-dialog.png"
         subprocess.run(["import", "-window", "root", str(shot)], env=wine.env, stderr=subprocess.DEVNULL)
-        # Return presses the default button. (Escape would too on Windows; Wine 8's task dialog ignores it.)
-        wine.xdotool("key", "Return")
+        dismiss(wine, probe, child)
         status = wait_exit(child)
         stderr.seek(0)
         report = stderr.read().decode("utf-8", "replace")
@@ -382,6 +412,41 @@ def missing_runtime_once(wine, args, probe, launcher):
     check(status["exit_code"] == STATUS_FAIL_FAST, "exit status %s, expected 0xC0000409" % status["hex"])
     check(report.count(FATAL_REPORT) == 1, "standard error does not hold the report exactly once")
     check(report.count("Failed to setup app") == 1, "more than one report")
+
+
+def case_missing_runtime_link(wine, args, probe, launcher):
+    with tempfile.TemporaryDirectory() as folder:
+        opened = Path(folder) / "opened.txt"
+
+        def opened_lines():
+            return opened.read_text(encoding="utf-8").splitlines() if opened.exists() else []
+
+        def follow_link_then_close(wine, probe, child):
+            # The keyboard way to the link: Tab moves the focus from OK to it, Return follows it.
+            wine.xdotool("key", "Tab")
+            deadline = time.monotonic() + 15
+            while wine.probe(probe, "dialog")["focus"] != "SysLink" and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(wine.probe(probe, "dialog")["focus"] == "SysLink", "Tab did not move the focus to the link")
+            wine.xdotool("key", "Return")
+            deadline = time.monotonic() + 30
+            while not opened_lines() and time.monotonic() < deadline:
+                time.sleep(0.2)
+            check(opened_lines() == [DOWNLOAD_URL], "the https handler was started with %r" % opened_lines())
+            check(child.poll() is None, "the process ended when the link was followed")
+            dialog = wine.probe(probe, "dialog", 2000)
+            button = dialog["close_button"]
+            check(button is not None, "the dialog has no close button on its title bar")
+            wine.xdotool("mousemove", str(button["x"]), str(button["y"]), "click", "1")
+
+        code, _ = wine.run(args.helper, "register", "Z:" + str(opened).replace("/", "\\"))
+        check(code == 0, "could not register the stand-in https handler")
+        try:
+            missing_runtime_once(wine, args, probe, launcher, follow_link_then_close)
+        finally:
+            code, _ = wine.run(args.helper, "unregister")
+        check(code == 0, "could not put the prefix's https handler back")
+        check(opened_lines() == [DOWNLOAD_URL], "the https handler was started %d times" % len(opened_lines()))
 
 
 def case_close_path(wine, args, probe, launcher):
@@ -428,6 +493,11 @@ def case_focus(wine, args, probe, launcher):
         lines = stderr.read().decode("utf-8", "replace").splitlines()
         return [line.split()[2] for line in lines if line.split()[1:2] == ["host://theme-changed"]]
 
+    def scale_changes(stderr):
+        stderr.seek(0)
+        lines = stderr.read().decode("utf-8", "replace").splitlines()
+        return [json.loads(line.split(" ", 2)[2]) for line in lines if line.split()[1:2] == ["host://scale-change"]]
+
     def wait_until(condition, what):
         deadline = time.monotonic() + 15
         while not condition() and time.monotonic() < deadline:
@@ -441,7 +511,7 @@ def case_focus(wine, args, probe, launcher):
         time.sleep(0.5)
         check(focus_events(stderr) == [], "focus or blur without a change of activation: %s" % focus_events(stderr))
         # Another program's window takes the foreground, then ours gets it back.
-        other = wine.start(args.bare)
+        other = wine.start(args.helper)
         wait_until(lambda: not wine.probe(probe, "window")["foreground"], "the other window never took the foreground")
         wait_until(lambda: focus_events(stderr) == ["host://blur"], "blur when another program is active")
         check(wine.probe(probe, "activate")["activated"], "could not bring the window back")
@@ -456,6 +526,20 @@ def case_focus(wine, args, probe, launcher):
                 wait_until(lambda: themes(stderr)[-1:] == ['"%s"' % theme], "theme-changed %s" % theme)
         finally:
             wine.reg_restore(personalize, "AppsUseLightTheme", before)
+        # The window reaches a monitor at 150 %, then one at 100 %: it takes the rectangle the system suggests and
+        # reports the new scale with the client size it then has.
+        for dpi, rect in ((144, (100, 50, 1500, 1050)), (96, (200, 100, 1300, 900))):
+            seen = len(scale_changes(stderr))
+            check(wine.probe(probe, "dpi-changed", dpi, *rect) == {"dpi": dpi}, "could not announce DPI %d" % dpi)
+            wait_until(lambda: len(scale_changes(stderr)) > seen, "scale-change for DPI %d" % dpi)
+            info = wine.probe(probe, "window")
+            window, client = info["window"], info["client"]
+            got = (window["left"], window["top"], window["right"], window["bottom"])
+            check(got == rect, "at DPI %d the window is at %r, suggested %r" % (dpi, got, rect))
+            size = {"width": client["right"] - client["left"], "height": client["bottom"] - client["top"]}
+            changes = scale_changes(stderr)[seen:]
+            check(changes == [{"scaleFactor": dpi / 96, "size": size}],
+                  "at DPI %d with client %r: scale-change %r" % (dpi, size, changes))
         code, _ = wine.run(probe, "close")
         check(code == 0, "could not post WM_CLOSE")
         status = wait_exit(child)
@@ -473,7 +557,7 @@ def case_tasks(wine, args, probe, launcher):
 
 def case_startup_time(wine, args, probe, launcher):
     runs = 21
-    programs = ("NolvaWindow=" + args.program, "BareWindow=" + args.bare)
+    programs = ("NolvaWindow=" + args.program, "BareWindow=" + args.helper)
     # A warm-up round, so both meet a running wineserver and cached libraries; then alternating rounds.
     code, _ = wine.run(launcher, "time-to-window", 1, *programs, timeout=300)
     check(code == 0, "a program showed no window")
@@ -485,6 +569,7 @@ def case_startup_time(wine, args, probe, launcher):
 
 CASES = {
     "missing-runtime": case_missing_runtime,
+    "missing-runtime-link": case_missing_runtime_link,
     "window": case_window,
     "close-path": case_close_path,
     "session-end": case_session_end,
@@ -503,7 +588,7 @@ def main():
     parser.add_argument("--screen", default="1920x1080")
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("program")
-    parser.add_argument("bare", nargs="?")
+    parser.add_argument("helper", nargs="?", help="the second program a case names")
     parser.add_argument("--client", default="1240x860")
     args = parser.parse_args()
     try:

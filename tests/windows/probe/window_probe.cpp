@@ -5,9 +5,13 @@
 //   window_probe dialog [timeout_ms] [title]
 //                                      the dialog titled "Error" (the task dialog) or <title>, the topmost one of
 //                                      that title: owner, and class, text and style of its controls; for an icon
-//                                      control, which system icon it shows
+//                                      control, which system icon it shows; the class of the control holding
+//                                      the keyboard focus; a screen point on the title bar's close button
 //   window_probe activate [timeout_ms] brings the main window to the foreground
 //   window_probe theme light|dark      sets the user's app theme and announces the change to every window
+//   window_probe dpi-changed <dpi> <left> <top> <right> <bottom>
+//                                      tells the main window, as the system does when it reaches a monitor of
+//                                      another scale, the new DPI and the suggested window rectangle
 //   window_probe close [timeout_ms]    posts WM_CLOSE to the main window
 //
 // Exit status 0 when found, 1 when nothing appeared in time, 2 for bad arguments.
@@ -159,13 +163,14 @@ int describe_main_window(HWND window) {
   std::printf(
       "{\"title\":%s,\"window\":%s,\"client\":%s,\"work_area\":%s,\"monitor\":%s,\"dpi\":%u,"
       "\"min_track\":{\"x\":%ld,\"y\":%ld},\"small_icon\":%s,\"big_icon\":%s,\"topmost\":%s,\"visible\":%s,"
-      "\"foreground\":%s,\"active\":%s,\"focus_inside\":%s,\"style\":%lld,\"ex_style\":%lld}\n",
+      "\"foreground\":%s,\"active\":%s,\"focus_inside\":%s,\"style\":%lld,\"ex_style\":%lld,\"handle\":%llu}\n",
       json_string(window_text(window)).c_str(), json_rect(outer).c_str(), json_rect(client_on_screen).c_str(),
       json_rect(monitor.rcWork).c_str(), json_rect(monitor.rcMonitor).c_str(), window_dpi(window),
       limits.ptMinTrackSize.x, limits.ptMinTrackSize.y, small_icon ? "true" : "false", big_icon ? "true" : "false",
       (ex_style & WS_EX_TOPMOST) ? "true" : "false", IsWindowVisible(window) ? "true" : "false",
       GetForegroundWindow() == window ? "true" : "false", active ? "true" : "false", focus_inside ? "true" : "false",
-      static_cast<long long>(style), static_cast<long long>(ex_style));
+      static_cast<long long>(style), static_cast<long long>(ex_style),
+      static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)));
   return 0;
 }
 
@@ -250,6 +255,29 @@ std::string shown_system_icon(HWND control) {
   return "unknown";
 }
 
+// The middle of the title bar's close button in screen pixels, found by asking the window what lies under every
+// other point of its top right corner; null when it has none.
+std::string close_button(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  long long sum_x = 0;
+  long long sum_y = 0;
+  long long count = 0;
+  for (LONG y = r.top; y < r.top + 64 && y < r.bottom; y += 2) {
+    for (LONG x = r.right - 1; x >= r.right - 96 && x >= r.left; x -= 2) {
+      DWORD_PTR hit = HTNOWHERE;
+      if (SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit) &&
+          hit == HTCLOSE) {
+        sum_x += x;
+        sum_y += y;
+        ++count;
+      }
+    }
+  }
+  if (count == 0) return "null";
+  return "{\"x\":" + std::to_string(sum_x / count) + ",\"y\":" + std::to_string(sum_y / count) + "}";
+}
+
 int describe_dialog(HWND dialog, DWORD timeout) {
   // The dialog may still be painting its icon when it first shows: look again for a while.
   const ULONGLONG end = GetTickCount64() + timeout;
@@ -275,9 +303,14 @@ int describe_dialog(HWND dialog, DWORD timeout) {
     Sleep(100);
   }
   const HWND owner = GetWindow(dialog, GW_OWNER);
-  std::printf("{\"title\":%s,\"class\":%s,\"has_owner\":%s,\"controls\":[%s]}\n",
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  const bool thread_known = GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread) != FALSE;
+  const HWND focus = thread_known && thread.hwndFocus && IsChild(dialog, thread.hwndFocus) ? thread.hwndFocus : nullptr;
+  std::printf("{\"title\":%s,\"class\":%s,\"has_owner\":%s,\"focus\":%s,\"close_button\":%s,\"controls\":[%s]}\n",
               json_string(window_text(dialog)).c_str(), json_string(class_name(dialog)).c_str(),
-              owner ? "true" : "false", controls.c_str());
+              owner ? "true" : "false", focus ? json_string(class_name(focus)).c_str() : "null",
+              close_button(dialog).c_str(), controls.c_str());
   return 0;
 }
 
@@ -322,6 +355,36 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"),
                         SMTO_ABORTIFHUNG, 5000, nullptr);
     std::printf("{\"theme\":\"%s\"}\n", light ? "light" : "dark");
+    return 0;
+  }
+  if (command == L"dpi-changed" && argc > 6) {
+    HWND window = wait_for(find_main_window, 30000);
+    if (!window) return 1;
+    const UINT dpi = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10));
+    RECT suggested{std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10),
+                   std::wcstol(argv[5], nullptr, 10), std::wcstol(argv[6], nullptr, 10)};
+    // Wine passes this message's pointer across processes as it is, so the rectangle goes into the window's own
+    // process first.
+    DWORD process_id = 0;
+    GetWindowThreadProcessId(window, &process_id);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_id);
+    if (!process) {
+      std::printf("{\"error\":%lu}\n", GetLastError());
+      return 1;
+    }
+    void* remote = VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    DWORD_PTR result = 0;
+    const bool sent = remote && WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr) &&
+                      SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                                          SMTO_ABORTIFHUNG, 10000, &result);
+    const DWORD error = sent ? 0 : GetLastError();
+    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    if (!sent) {
+      std::printf("{\"error\":%lu}\n", error);
+      return 1;
+    }
+    std::printf("{\"dpi\":%u}\n", dpi);
     return 0;
   }
   if (command == L"activate") {
