@@ -37,6 +37,20 @@ Json auto_attach() { return {{"autoAttach", true}, {"waitForDebuggerOnStart", tr
 
 }  // namespace
 
+Json BrowserSession::fetch_patterns(bool hold_first_document) const {
+  Json patterns = Json::array();
+  // The shell's own addresses are answered here; documents pass by before they are requested, so that one for a
+  // refused new page is never sent. Everything from the network reaches the page as Chromium delivers it.
+  for (const auto& route : routes_)
+    patterns.push_back({{"urlPattern", route.prefix + "*"}, {"requestStage", "Request"}});
+  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+  // Until the page is ready, the first document's answer waits at its headers; its request is already out.
+  if (hold_first_document) {
+    patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
+  }
+  return patterns;
+}
+
 std::shared_ptr<BrowserSession> BrowserSession::start(PollEventLoop& loop, BrowserProcess process, Config config,
                                                       shell::WebViewRef webview) {
   std::shared_ptr<BrowserSession> session(
@@ -69,15 +83,8 @@ void BrowserSession::begin() {
       },
       [this] { on_pipe_closed(); });
 
-  Json patterns = Json::array();
-  // The shell's own addresses are answered here; documents pass by before they are requested, so that one for a
-  // refused new page is never sent. Everything from the network reaches the page as Chromium delivers it.
-  for (const auto& route : routes_)
-    patterns.push_back({{"urlPattern", route.prefix + "*"}, {"requestStage", "Request"}});
-  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
-
   // Browser-level interception covers every frame and worker, cross-site iframes included.
-  connection_->send("Fetch.enable", {{"patterns", std::move(patterns)}}, {}, [this](Expected<Json>) {
+  connection_->send("Fetch.enable", {{"patterns", fetch_patterns(true)}}, {}, [this](Expected<Json>) {
     fetch_ready_ = true;
     maybe_navigate();
   });
@@ -202,17 +209,23 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
            {"bounds", {{"width", config_.width}, {"height", config_.height}, {"windowState", "normal"}}}});
     });
   }
-  // Commands of one session run in order, so once this is answered the page is ready to load.
+  // Commands of one session run in order, so once this is answered the page is ready to load. The navigation
+  // need not wait for it: the request goes out while the renderer is still busy, and only the document's answer
+  // (or the shell's own, for its addresses) is held until then.
   connection_->send("Runtime.runIfWaitingForDebugger", Json::object(), session, [this, main](Expected<Json>) {
     if (!main) return;
     main_configured_ = true;
+    connection_->send("Fetch.enable", {{"patterns", fetch_patterns(false)}});
     for (auto& run : std::exchange(before_main_, {})) run();
-    maybe_navigate();
   });
+  if (main) {
+    main_scripts_sent_ = true;
+    maybe_navigate();
+  }
 }
 
 void BrowserSession::maybe_navigate() {
-  if (navigated_ || !fetch_ready_ || !main_configured_ || main_closed_) return;
+  if (navigated_ || !fetch_ready_ || !main_scripts_sent_ || main_closed_) return;
   navigated_ = true;
   connection_->send("Page.navigate", {{"url", config_.view_spec.start_url}}, main_session_);
 }
@@ -268,6 +281,17 @@ void BrowserSession::on_request_paused(const Json& params, shell::Bytes body) {
   const auto url = request.value("url", std::string());
   const auto route = std::find_if(routes_.begin(), routes_.end(),
                                   [&](const Route& candidate) { return url.starts_with(candidate.prefix); });
+  const bool answered = params.contains("responseStatusCode") || params.contains("responseErrorReason");
+  if (!main_configured_ && (answered || route != routes_.end()) &&
+      params.value("frameId", std::string()) == main_target_) {
+    before_main_.push_back(
+        [this, params, body = std::move(body)]() mutable { on_request_paused(params, std::move(body)); });
+    return;
+  }
+  if (answered) {
+    connection_->send("Fetch.continueRequest", {{"requestId", id}});
+    return;
+  }
   if (route == routes_.end()) {
     // A refused page's top frame has the page's own id.
     if (refused_pages_.contains(params.value("frameId", std::string()))) {

@@ -72,6 +72,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
 
   BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview);
   void begin();
+  Json fetch_patterns(bool hold_first_document) const;
   void on_event(const std::string& method, const Json& params, const std::string& session, MessageExtracts& extracts);
   void on_attached(const Json& params, const std::string& parent);
   void on_target_created(const Json& info);
@@ -101,12 +102,13 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
 
   std::string main_target_;
   std::string main_session_;
+  bool main_scripts_sent_ = false;  // the navigation may start; its answer waits for main_configured_
   bool main_configured_ = false;
   bool fetch_ready_ = false;
   bool navigated_ = false;
   bool main_closed_ = false;
   bool first_load_seen_ = false;
-  std::vector<std::function<void()>> before_main_;  // evaluations posted before the page existed
+  std::vector<std::function<void()>> before_main_;  // evaluations and the main frame's requests held until it is ready
 
   std::optional<int> window_id_;
   int frame_width_ = 0;  // window size minus the page's viewport: Chromium's own frame

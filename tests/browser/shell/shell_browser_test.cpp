@@ -95,6 +95,9 @@ TEST_F(BrowserTest, DocumentScriptsRunBeforeThePageInEveryFrameAndAgainAfterRelo
   // The raw binding stays the shell's own: pages only see chrome.webview.
   const Json expected = {{"order", {"ipc", "first", "second"}}, {"webview", "function"}, {"binding", "undefined"}};
   EXPECT_EQ(eval("window.atFirstInline"), expected);
+  // That was the window's very first document, loaded by the navigation that starts before the renderer has
+  // confirmed the scripts.
+  EXPECT_EQ(eval("[history.length, performance.getEntriesByType('navigation')[0].type]"), Json::array({1, "navigate"}));
 
   const auto reloaded = harness_.load_after([&] { harness_.webview()->evaluate_script("location.reload()"); });
   ASSERT_TRUE(reloaded) << reloaded.error().message;
@@ -270,11 +273,13 @@ TEST_F(BrowserTest, WebMessagesReachTheHostWithTheSendersAddress) {
   EXPECT_EQ(messages[1].second, R"({"a":1})");
 }
 
-TEST_F(BrowserTest, APageClosingItselfLeavesTheWindowOpen) {
+// The dashboard is the window's only document, as when Chromium opens an address itself: its history holds one
+// entry, and a page closing itself closes the window, which ends the run as the user's close does.
+TEST_F(BrowserTest, APageClosingItselfEndsTheRunAsClosingTheWindowDoes) {
   ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>")));
-  eval("window.close(); true");
-  EXPECT_EQ(eval("new Promise(r => setTimeout(() => r(document.title), 500))"), "d");
-  EXPECT_FALSE(harness_.wait_for_exit(std::chrono::milliseconds(10)).has_value());
+  EXPECT_EQ(eval("history.length"), 1);
+  harness_.webview()->evaluate_script("window.close()");
+  EXPECT_EQ(harness_.wait_for_exit(std::chrono::seconds(30)), std::optional<int>(0));
 }
 
 TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind) {
