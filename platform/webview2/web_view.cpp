@@ -129,6 +129,7 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   // Hands every script still waiting to the runtime, in order.
   void execute_waiting_scripts();
   void emit(const std::string& name, const std::string& payload) const;
+  void new_document();
 
   WebViewHost host_;
   shell::WebViewSpec spec_;
@@ -141,6 +142,8 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   bool watching_parent_ = false;
   // Hidden from the runtime while the window is minimised.
   bool hidden_ = false;
+  // Whether the page's document counts as replaced when a navigation starts rather than when one commits.
+  bool forget_at_navigation_start_ = false;
   ComPtr<abi::ICoreWebView2Environment> environment_;
   ComPtr<abi::ICoreWebView2Controller> controller_;
   ComPtr<abi::ICoreWebView2> webview_;
@@ -348,9 +351,18 @@ Expected<void> WebView2WebView::install_policies() {
   auto navigation = make_callback<abi::ICoreWebView2NavigationStartingEventHandler>(
       [weak = weak()](abi::ICoreWebView2*, abi::ICoreWebView2NavigationStartingEventArgs*) {
         const auto self = weak.lock();
-        if (self && self->spec_.on_new_document) self->spec_.on_new_document(std::weak_ptr<shell::WebView>(self));
+        if (self && self->forget_at_navigation_start_) self->new_document();
       });
   if (HRESULT hr = webview_->add_NavigationStarting(navigation.get(), &token); FAILED(hr)) return webview_error(hr);
+
+  // The page's document is replaced only when a new one commits; a download, an answer without content or a
+  // cancelled navigation raises no ContentLoading and leaves the page shown, listeners and all.
+  auto content_loading = make_callback<abi::ICoreWebView2ContentLoadingEventHandler>(
+      [weak = weak()](abi::ICoreWebView2*, abi::ICoreWebView2ContentLoadingEventArgs*) {
+        if (const auto self = weak.lock()) self->new_document();
+      });
+  // A runtime that refuses the commit signal still gets a fresh registry per navigation.
+  forget_at_navigation_start_ = FAILED(webview_->add_ContentLoading(content_loading.get(), &token));
 
   // New windows never open: handled, with no window given.
   auto new_window = make_callback<abi::ICoreWebView2NewWindowRequestedEventHandler>(
@@ -614,6 +626,10 @@ void WebView2WebView::execute_waiting_scripts() {
 
 void WebView2WebView::emit(const std::string& name, const std::string& payload) const {
   if (spec_.on_event) spec_.on_event(name, payload);
+}
+
+void WebView2WebView::new_document() {
+  if (spec_.on_new_document) spec_.on_new_document(std::weak_ptr<shell::WebView>(shared_from_this()));
 }
 
 void WebView2WebView::fit_to_container() {

@@ -9,6 +9,9 @@
 //   shell_driver record   the main window and its web view built, as start-up builds them, from the product's
 //                         settings record with many of its values changed (see changed_record); reports
 //                         "webview created" or the error on standard error
+//   shell_driver listeners the product's window, web view and page bridge as start-up opens them, with one page
+//                         listener for "host://resize" registered by the host, as a granted listen would (this
+//                         build grants none); reports "listener registered" on standard error
 
 #include <atomic>
 #include <cstdio>
@@ -22,6 +25,9 @@
 #include "config/icon_image.hpp"
 #include "icons/default_window_icon.hpp"
 #include "platform/windows/window_shell.hpp"
+#include "src/application_builder.hpp"
+#include "src/context_builder.hpp"
+#include "src/open_window.hpp"
 #include "src/webview_spec.hpp"
 
 namespace {
@@ -81,8 +87,9 @@ int main(int argc, char** argv) {
   const bool tasks = std::strcmp(mode, "tasks") == 0;
   const bool events = std::strcmp(mode, "events") == 0;
   const bool record = std::strcmp(mode, "record") == 0;
-  if (argc > 2 || (!tasks && !events && !record && std::strcmp(mode, "window") != 0)) {
-    return fail("usage: shell_driver [window|events|tasks|record]");
+  const bool listeners = std::strcmp(mode, "listeners") == 0;
+  if (argc > 2 || (!tasks && !events && !record && !listeners && std::strcmp(mode, "window") != 0)) {
+    return fail("usage: shell_driver [window|events|tasks|record|listeners]");
   }
   nolva::windows::WindowShell shell;
 
@@ -92,6 +99,25 @@ int main(int argc, char** argv) {
   static const auto settings = changed_record();
   static std::shared_ptr<nolva::shell::Window> record_window;
   static std::shared_ptr<nolva::shell::WebView> record_webview;
+  if (listeners) {
+    static auto builder = nolva::startup::ApplicationBuilder::create_default();
+    if (!builder) return fail(builder.error().message.c_str());
+    static const auto context = nolva::startup::build_context(nolva::startup::product_context_steps());
+    static const auto bridge = nolva::startup::make_application_bridge(*builder, *context);
+    static nolva::startup::OpenWindow opened;
+    auto result = shell.run([&shell](nolva::shell::EventLoop& loop) {
+      auto started =
+          nolva::startup::open_window(shell, loop, *builder, *context, context->settings.windows.front(), bridge,
+                                      [](nolva::startup::OpenWindow window) {
+                                        opened = std::move(window);
+                                        auto registered = bridge->events().register_listener(
+                                            *opened.webview, "host://resize", 1, R"({"kind":"Any"})", 2);
+                                        report(registered ? "listener registered" : registered.error().message);
+                                      });
+      if (!started) report(started.error().message);
+    });
+    return fail(result ? "run returned" : result.error().message.c_str());
+  }
   auto started = [&shell, tasks, events, record](nolva::shell::EventLoop& loop) {
     if (record) {
       const auto& window_settings = settings.windows.front();

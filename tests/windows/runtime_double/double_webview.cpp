@@ -161,7 +161,7 @@ class ControllerOptions final : public ComObject<ICoreWebView2ControllerOptions>
 
 class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationStartingEventArgs>, Counted {
  public:
-  explicit NavigationStartingArgs(std::wstring uri) : uri_(std::move(uri)) {}
+  NavigationStartingArgs(std::wstring uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
     if (!uri) return E_POINTER;
     *uri = co_task_copy(uri_);
@@ -184,11 +184,22 @@ class NavigationStartingArgs final : public ComObject<ICoreWebView2NavigationSta
     cancel_ = cancel;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return id ? (*id = 1, S_OK) : E_POINTER; }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return id ? (*id = id_, S_OK) : E_POINTER; }
   BOOL cancel_ = FALSE;
 
  private:
   std::wstring uri_;
+  UINT64 id_;
+};
+
+class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs>, Counted {
+ public:
+  explicit ContentLoadingArgs(UINT64 id) : id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override { return value ? (*value = FALSE, S_OK) : E_POINTER; }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return id ? (*id = id_, S_OK) : E_POINTER; }
+
+ private:
+  UINT64 id_;
 };
 
 class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEventArgs>, Counted {
@@ -380,6 +391,19 @@ class WebView final
     Runtime::get().call("WebView.remove_NavigationStarting");
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override {
+    // The script can make the runtime refuse it, as one that does not know the handler would.
+    if (Runtime::get().flag("fail_content_loading")) {
+      Runtime::get().call("WebView.add_ContentLoading", {{"handler", handler != nullptr}, {"refused", true}});
+      return E_NOINTERFACE;
+    }
+    return add("ContentLoading", content_loading_, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override {
+    Runtime::get().call("WebView.remove_ContentLoading");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE add_PermissionRequested(ICoreWebView2PermissionRequestedEventHandler* handler,
                                                     EventRegistrationToken* token) override {
     return add("PermissionRequested", permission_requested_, handler, token);
@@ -453,8 +477,6 @@ class WebView final
     return S_OK;
   }
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, NavigateToString, (LPCWSTR))
-  NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_ContentLoading, (IUnknown*, EventRegistrationToken*))
-  NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_ContentLoading, (EventRegistrationToken))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_SourceChanged, (IUnknown*, EventRegistrationToken*))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_SourceChanged, (EventRegistrationToken))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_HistoryChanged, (IUnknown*, EventRegistrationToken*))
@@ -566,6 +588,7 @@ class WebView final
   void close() {
     closed_ = true;
     navigation_starting_.clear();
+    content_loading_.clear();
     permission_requested_.clear();
     web_message_.clear();
     new_window_.clear();
@@ -594,6 +617,8 @@ class WebView final
   std::wstring source_;
   std::vector<std::wstring> filters_;
   std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> navigation_starting_;
+  std::vector<ComPtr<ICoreWebView2ContentLoadingEventHandler>> content_loading_;
+  UINT64 next_navigation_ = 1;
   std::vector<ComPtr<ICoreWebView2PermissionRequestedEventHandler>> permission_requested_;
   std::vector<ComPtr<ICoreWebView2WebMessageReceivedEventHandler>> web_message_;
   std::vector<ComPtr<ICoreWebView2NewWindowRequestedEventHandler>> new_window_;
@@ -651,9 +676,23 @@ void WebView::raise(const json& event) {
   auto& runtime = Runtime::get();
   ComPtr<ICoreWebView2> sender = ComPtr<ICoreWebView2>::retain(this);
   if (type == "navigation-starting") {
-    auto args = make_com<NavigationStartingArgs>(uri);
+    // A navigation that "commits" brings a new document, which the runtime announces before any of its content
+    // loads; one that does not (a download, an answer without content, a stopped one) leaves the page as it was.
+    const UINT64 id = next_navigation_++;
+    auto args = make_com<NavigationStartingArgs>(uri, id);
     for (auto& handler : std::vector(navigation_starting_)) handler->Invoke(sender.get(), args.get());
-    runtime.event("navigation-starting", {{"uri", utf8(uri.c_str())}, {"cancelled", static_cast<bool>(args->cancel_)}});
+    const bool cancelled = args->cancel_ != FALSE;
+    runtime.event("navigation-starting", {{"uri", utf8(uri.c_str())}, {"cancelled", cancelled}});
+    if (event.value("commits", false) && !cancelled) {
+      auto loading = make_com<ContentLoadingArgs>(id);
+      for (auto& handler : std::vector(content_loading_)) handler->Invoke(sender.get(), loading.get());
+      runtime.event("content-loading", {{"uri", utf8(uri.c_str())}, {"handlers", content_loading_.size()}});
+    }
+  } else if (type == "resize-window") {
+    // The host's window resized from outside, as a user would: its events go to the page's listeners, if any.
+    SetWindowPos(root_window, nullptr, 0, 0, event.value("width", 900), event.value("height", 700),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    runtime.event("window-resized");
   } else if (type == "new-window") {
     auto args = make_com<NewWindowArgs>(uri);
     for (auto& handler : std::vector(new_window_)) handler->Invoke(sender.get(), args.get());

@@ -212,6 +212,7 @@ def case_startup(h):
         "Settings.put_IsNonClientRegionSupportEnabled",
         "Profile.put_PreferredColorScheme",
         "WebView.add_NavigationStarting",
+        "WebView.add_ContentLoading",
         "WebView.add_NewWindowRequested",
         "WebView.add_PermissionRequested",
         "WebView.add_WindowCloseRequested",
@@ -657,6 +658,65 @@ def case_close_during_startup(h):
         check(not run.calls("WebView.Navigate"), "no page was loaded")
 
 
+def case_listeners(h):
+    """The product's window, web view and page bridge as start-up opens them (the real shell and host code), with
+    one page listener for the window's resize that the host registered: a navigation that never brings a new
+    document (a download) leaves it in place, one that does empties the registry. A runtime that refuses the
+    commit signal still gets a fresh registry at every navigation start, and the program runs as before."""
+    o = h.options
+    origin = f"https://{o.dashboard_host}"
+    dashboard = f"{origin}/dashboard/agents"
+    download = {"type": "navigation-starting", "uri": f"{origin}/downloads/report.csv"}
+    new_document = {"type": "navigation-starting", "uri": f"{origin}/dashboard/settings", "commits": True}
+    registration = "__internal_unstable_listeners_object_id__"
+    delivery = "event: 'host://resize'"
+
+    def marker(step):
+        # A refused request over the web message. Its answer is evaluated in the page after every script the host
+        # queued before it, so it closes the stretch in which the resize before it would have been delivered.
+        return {"type": "web-message", "source": dashboard, "message": json.dumps({
+            "cmd": "plugin:window|start_dragging", "callback": 100 + step, "error": 200 + step, "payload": {},
+            "options": {}, "__HOST_INVOKE_KEY__": "$BRIDGE_KEY"})}
+
+    runs = [
+        ("commit signal", {}, [("before any navigation", None, True), ("after a download", download, True),
+                               ("after a new document", new_document, False)]),
+        ("commit signal refused", {"fail_content_loading": True},
+         [("before any navigation", None, True), ("after a download", download, False)]),
+    ]
+    for what, switches, steps in runs:
+        events = [{"type": "idle", "until_script": registration}]
+        for step, (_, navigation, _) in enumerate(steps):
+            events += [navigation] if navigation else []
+            events += [{"type": "resize-window", "width": 900 + 20 * step, "height": 700 + 20 * step},
+                       marker(step)]
+        events += [{"type": "idle", "until_script": f"runCallback({200 + len(steps) - 1},"}, {"type": "close-window"}]
+        run = h.run(dict(switches, events=events), arguments=["listeners"])
+        common_checks(run)
+        check("listener registered" in run.stderr, f"{what}: the listener was not registered: {run.stderr!r}")
+        scripts = [c["script"] for c in run.calls("WebView.ExecuteScript")]
+        start = [i for i, s in enumerate(scripts) if registration in s]
+        check(len(start) == 1, f"{what}: one listener written into the page: {len(start)}")
+        begin = start[0]
+        for step, (name, _, reaches) in enumerate(steps):
+            answers = [i for i, s in enumerate(scripts) if f"runCallback({200 + step}," in s]
+            check(len(answers) == 1 and answers[0] > begin, f"{what}, {name}: the marker's answer {answers}")
+            delivered = [s for s in scripts[begin:answers[0]] if delivery in s]
+            check(bool(delivered) == reaches,
+                  f"{what}, {name}: the resize {'did not reach' if reaches else 'reached'} the listener: "
+                  f"{[d[:200] for d in delivered]}")
+            check(all(d.rstrip().endswith("}, [1])\n})()") for d in delivered),
+                  f"{what}, {name}: delivered to listener 1 only: {[d[-60:] for d in delivered]}")
+            begin = answers[0]
+        adds = run.calls("WebView.add_ContentLoading")
+        check(len(adds) == 1 and adds[0].get("refused", False) == bool(switches),
+              f"{what}: the commit signal asked for once: {adds}")
+        committed = [e["handlers"] for e in run.events("content-loading")]
+        check(committed == [1] * sum(1 for _, n, _ in steps if n is new_document),
+              f"{what}: new documents announced to the one handler: {committed}")
+        closed_cleanly(run)
+
+
 def case_record(h):
     """The window shell builds its window and web view from a settings record with many values changed; each
     change shows in the window or in what the runtime is asked for."""
@@ -786,6 +846,7 @@ def case_large_request(h):
 CASES = {
     "close-during-startup": case_close_during_startup,
     "record": case_record,
+    "listeners": case_listeners,
     "flood": case_flood,
     "large-request": case_large_request,
     "product": case_product,
