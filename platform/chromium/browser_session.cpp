@@ -37,16 +37,19 @@ Json auto_attach() { return {{"autoAttach", true}, {"waitForDebuggerOnStart", tr
 
 }  // namespace
 
-Json BrowserSession::fetch_patterns(bool hold_first_document) const {
+Json BrowserSession::fetch_patterns(bool first_document) const {
+  // The shell's own addresses are answered here. Everything from the network reaches the page as Chromium
+  // delivers it.
   Json patterns = Json::array();
-  // The shell's own addresses are answered here; documents pass by before they are requested, so that one for a
-  // refused new page is never sent. Everything from the network reaches the page as Chromium delivers it.
   for (const auto& route : routes_)
     patterns.push_back({{"urlPattern", route.prefix + "*"}, {"requestStage", "Request"}});
-  patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
-  // Until the page is ready, the first document's answer waits at its headers; its request is already out.
-  if (hold_first_document) {
+  if (first_document) {
+    // The first document's request goes out at once; its answer waits at its headers until the page is ready.
+    // No page script has run yet, so no new page can ask for one.
     patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
+  } else {
+    // Documents pass by before they are requested, so that one for a refused new page is never sent.
+    patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
   }
   return patterns;
 }
@@ -215,6 +218,7 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
   connection_->send("Runtime.runIfWaitingForDebugger", Json::object(), session, [this, main](Expected<Json>) {
     if (!main) return;
     main_configured_ = true;
+    // Before any held answer goes on, so the page's first script already meets the refusal of new pages.
     connection_->send("Fetch.enable", {{"patterns", fetch_patterns(false)}});
     for (auto& run : std::exchange(before_main_, {})) run();
   });

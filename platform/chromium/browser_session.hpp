@@ -72,7 +72,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
 
   BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview);
   void begin();
-  Json fetch_patterns(bool hold_first_document) const;
+  Json fetch_patterns(bool first_document) const;
   void on_event(const std::string& method, const Json& params, const std::string& session, MessageExtracts& extracts);
   void on_attached(const Json& params, const std::string& parent);
   void on_target_created(const Json& info);
