@@ -83,10 +83,12 @@ TEST_F(BridgeBrowserTest, DragCommandIsRefusedByTheCheck) {
 TEST_F(BridgeBrowserTest, ApplicationCommandRefusedOnTheDashboardAndNotFoundOnALocalPage) {
   ASSERT_NO_FATAL_FAILURE(start_with_bridge(serve_page(kPage), [](shell::WebViewSpec& view_spec) {
     view_spec.schemes.push_back(
-        {"local", [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
+        {"local",
+         [](const shell::WebViewRef&, shell::WebRequest, shell::Responder respond) {
            const std::string html = "<!doctype html><title>local</title>";
            respond({200, {{"Content-Type", "text/html"}}, shell::Bytes(html.begin(), html.end())});
-         }});
+         },
+         {}});
   }));
   const std::string version = rejection_of("window.__HOST_INTERNALS__.invoke('version')");
   EXPECT_EQ(eval(version), Json("Command version not allowed by ACL"));
@@ -196,7 +198,9 @@ TEST_F(BridgeBrowserTest, WrongKeyGetsNoAnswerAndOneLineWithoutTheKey) {
     EXPECT_EQ(err.find(secret), std::string::npos) << "a key reached standard error";
   }
   for (const auto& exchange : record_.exchanges()) {
-    if (exchange.method == "POST") EXPECT_FALSE(exchange.answer);
+    if (exchange.method == "POST") {
+      EXPECT_FALSE(exchange.answer);
+    }
   }
 }
 

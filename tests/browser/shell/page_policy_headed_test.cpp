@@ -268,7 +268,13 @@ TEST(HeadedPagePolicy, BrowserKeysReachThePageUncancelledAndStillDoNothing) {
   ASSERT_TRUE(started) << started.error().message;
   const std::string window = visible_window("keys");
   ASSERT_FALSE(window.empty()) << "no window titled keys";
-  const auto before = harness.evaluate("[devicePixelRatio, innerWidth, document.activeElement.id]");
+  // Autofocus takes effect at a later rendering step than the load.
+  const auto before = harness.evaluate(R"(new Promise((resolve) => {
+    const deadline = Date.now() + 10000;
+    const look = () => document.activeElement.id === 'field' || Date.now() > deadline
+        ? resolve([devicePixelRatio, innerWidth, document.activeElement.id]) : setTimeout(look, 20);
+    look();
+  }))");
   ASSERT_TRUE(before) << before.error().message;
   ASSERT_EQ((*before)[2], "field");
 
