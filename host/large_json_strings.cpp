@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/base/hex_digit.hpp"
+#include "platform/base/json_escape.hpp"
 #include "platform/url/utf8.hpp"
 
 namespace nolva::host {
@@ -45,46 +46,24 @@ std::optional<std::string> unescape(std::string_view raw) {
       if (at + 1 >= raw.size()) return std::nullopt;
       const char kind = raw[at + 1];
       at += 2;
-      switch (kind) {
-        case '"':
-        case '\\':
-        case '/':
-          out += kind;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          const long unit = code_unit_at(raw, at);
-          if (unit < 0) return std::nullopt;
-          at += 4;
-          if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
-          if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (at + 2 > raw.size() || raw[at] != '\\' || raw[at + 1] != 'u') return std::nullopt;
-            const long low = code_unit_at(raw, at + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-            at += 6;
-            url::append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                                      (static_cast<std::uint32_t>(low) - 0xDC00));
-          } else {
-            url::append_utf8(out, static_cast<std::uint32_t>(unit));
-          }
-          break;
-        }
-        default:
-          return std::nullopt;
+      if (const auto plain = json_simple_escape(kind)) {
+        out += *plain;
+        continue;
+      }
+      if (kind != 'u') return std::nullopt;
+      const long unit = code_unit_at(raw, at);
+      if (unit < 0) return std::nullopt;
+      at += 4;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (at + 2 > raw.size() || raw[at] != '\\' || raw[at + 1] != 'u') return std::nullopt;
+        const long low = code_unit_at(raw, at + 2);
+        if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+        at += 6;
+        url::append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                                  (static_cast<std::uint32_t>(low) - 0xDC00));
+      } else {
+        url::append_utf8(out, static_cast<std::uint32_t>(unit));
       }
     }
   }

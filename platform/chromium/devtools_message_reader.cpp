@@ -1,6 +1,7 @@
 #include "platform/chromium/devtools_message_reader.hpp"
 
 #include "platform/base/hex_digit.hpp"
+#include "platform/base/json_escape.hpp"
 #include "platform/url/utf8.hpp"
 
 namespace nolva::chromium {
@@ -223,34 +224,14 @@ std::size_t DevToolsMessageReader::read_payload(std::string_view piece, std::siz
         fail();
         return at;
       }
-      switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-          out += c;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u':
-          hex_digits_ = 0;
-          hex_ = 0;
-          break;
-        default:
-          fail();
-          return at;
+      if (c == 'u') {
+        hex_digits_ = 0;
+        hex_ = 0;
+      } else if (const auto plain = json_simple_escape(c)) {
+        out += *plain;
+      } else {
+        fail();
+        return at;
       }
       continue;
     }
