@@ -25,10 +25,9 @@ std::vector<std::string> launch_arguments(const LaunchSettings& settings) {
   if (settings.user_agent) args.push_back("--user-agent=" + *settings.user_agent);
   if (settings.no_sandbox) args.emplace_back("--no-sandbox");
   if (settings.headless) {
-    // No address of its own: a blank page that committed first would be a second history entry, and the
-    // dashboard must be the only one, as when Chromium opens an address itself.
     args.emplace_back("--headless");
     args.push_back("--window-size=" + std::to_string(settings.width) + "," + std::to_string(settings.height));
+    args.emplace_back("about:blank");
   } else {
     if (settings.dark) args.emplace_back("--force-dark-mode");  // the browser's own frame and UI
     // Quiets the warning bar that --no-sandbox would otherwise put over the page.
