@@ -14,21 +14,14 @@
 #include <cwchar>
 #include <string>
 
+#include "utf8_text.hpp"
+
 namespace {
 
 // The handler ShellExecute reads (Wine 8 takes no per-user classes into account), and where the prefix's own
 // command waits meanwhile, so that an interrupted run still gets it back next time.
 constexpr wchar_t kCommandKey[] = L"https\\shell\\open\\command";
 constexpr wchar_t kSavedValue[] = L"NolvaTestSavedCommand";
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 bool read_text(HKEY key, const wchar_t* name, std::wstring& text) {
   DWORD type = 0;

@@ -23,18 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "utf8_text.hpp"
+
 namespace {
 
 constexpr wchar_t kMainClass[] = L"NolvaWindow";
-
-std::string utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-  return out;
-}
 
 std::string json_string(const std::wstring& text) {
   std::string out = "\"";
