@@ -222,14 +222,12 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
     connection_->send("Fetch.enable", {{"patterns", fetch_patterns(false)}});
     for (auto& run : std::exchange(before_main_, {})) run();
   });
-  if (main) {
-    main_scripts_sent_ = true;
-    maybe_navigate();
-  }
+  if (main) maybe_navigate();
 }
 
 void BrowserSession::maybe_navigate() {
-  if (navigated_ || !fetch_ready_ || !main_scripts_sent_ || main_closed_) return;
+  // The main session is known once its scripts are sent (both happen in one step when it attaches).
+  if (navigated_ || !fetch_ready_ || main_session_.empty() || main_closed_) return;
   navigated_ = true;
   connection_->send("Page.navigate", {{"url", config_.view_spec.start_url}}, main_session_);
 }

@@ -102,7 +102,6 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
 
   std::string main_target_;
   std::string main_session_;
-  bool main_scripts_sent_ = false;  // the navigation may start; its answer waits for main_configured_
   bool main_configured_ = false;
   bool fetch_ready_ = false;
   bool navigated_ = false;
