@@ -37,19 +37,19 @@ Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop, co
     (*window)->destroy();
     return fail("runtime error: " + installed.error().message);
   }
-  // A program without a console has nobody reading its report unless the shell shows it.
-  std::string title = context.settings.product_name.value_or(settings.title);
+  // A program without a console has nobody reading its report unless the shell shows it. Shown while the
+  // window is still there: its destruction ends the loop, and a dialog running in it.
+  auto end_run = [&shell, title = context.settings.product_name.value_or(settings.title),
+                  window = *window](const std::string& report) {
+    shell.show_fatal_report(title, report);
+    window->destroy();
+    system::fatal(report);
+  };
+  view_spec.on_lost = [end_run](const Error& error) { end_run("error while running Nolva: " + error.message); };
   shell.create_webview(**window, std::move(view_spec),
-                       [&shell, title = std::move(title), window = *window, bridge,
+                       [end_run, window = *window, bridge,
                         on_open = std::move(on_open)](Expected<std::shared_ptr<shell::WebView>> webview) {
-                         if (!webview) {
-                           // Shown while the window is still there: its destruction ends the loop, and a dialog
-                           // running in it.
-                           const std::string report = "Failed to setup app: runtime error: " + webview.error().message;
-                           shell.show_fatal_report(title, report);
-                           window->destroy();
-                           system::fatal(report);
-                         }
+                         if (!webview) end_run("Failed to setup app: runtime error: " + webview.error().message);
                          host::attach_to_bridge(*bridge, *webview);
                          on_open(OpenWindow{window, std::move(*webview)});
                        });

@@ -1,9 +1,11 @@
 #include "src/run_application.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/system/fatal.hpp"
 #include "src/open_window.hpp"
+#include "src/webview_spec.hpp"
 
 namespace nolva::startup {
 
@@ -14,6 +16,17 @@ Expected<void> run_application(shell::WindowShell& shell, ApplicationBuilder bui
   std::vector<OpenWindow> open_windows;
   const auto bridge = make_application_bridge(builder, *context);
   return shell.run([&](shell::EventLoop& loop) {
+    // The first window's web view names the data folder every web view of the run shares.
+    const auto first = std::ranges::find_if(context->settings.windows, &config::WindowSettings::create_at_startup);
+    if (first != context->settings.windows.end()) {
+      auto claimed = shell.claim_data_folder(base_webview_spec(context->settings, *first));
+      if (!claimed) {
+        const std::string report = "Failed to setup app: " + claimed.error().message;
+        shell.show_fatal_report(context->settings.product_name.value_or(first->title), report);
+        system::fatal(report);
+      }
+      if (!*claimed) return loop.exit(0);
+    }
     for (const auto& settings : context->settings.windows) {
       if (!settings.create_at_startup) continue;
       auto started = open_window(shell, loop, builder, *context, settings, bridge,

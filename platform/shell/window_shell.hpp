@@ -76,6 +76,8 @@ using MessageHandler =
 using EventHandler = std::function<void(const std::string& name, const std::string& json_payload)>;
 // The web view's main frame is moving to a new document; what belonged to the old one is gone.
 using DocumentHandler = std::function<void(const WebViewRef& webview)>;
+// The web view has gone for good after it was created: its browser went away and could not be brought back.
+using WebViewLost = std::function<void(const Error& error)>;
 
 // Called on the loop thread with a request's method, address and headers before its body is read (the body is
 // empty). False drops the request: the shell reads no more of it, never answers it, and keeps only what holds
@@ -100,6 +102,8 @@ struct WebViewSpec {
   std::vector<SchemeRegistration> schemes;
   EventHandler on_event;
   DocumentHandler on_new_document;
+  // Called on the loop thread, at most once; the host ends the run through its fatal path.
+  WebViewLost on_lost;
   bool secure_local_scheme = false;
   bool dark_theme = true;
   bool zoom_control = false;
@@ -141,7 +145,14 @@ class WindowShell {
   // quietly: on_created never runs, since closing the window was the user's choice, not a failure.
   virtual void create_webview(Window& window, WebViewSpec view_spec, WebViewCreated on_created) = 0;
 
-  // Called on the loop thread just before a failed web-view creation ends the process, with the fatal report. A
+  // Called on the loop thread before the first window opens, with the spec of the web view it will show. Makes
+  // this run the one program of that web view's data folder, which it first creates if missing and checks is a
+  // writable folder (an error otherwise, naming the folder). False: another run holds the folder and has been
+  // asked to bring its window to the front; this run then ends with 0 without opening anything.
+  virtual Expected<bool> claim_data_folder(const WebViewSpec& /*view_spec*/) { return true; }
+
+  // Called on the loop thread just before a web view that failed to be created, or was lost, ends the process,
+  // with the fatal report. A
   // shell whose process may have nobody reading standard error shows it to the user and returns once it is
   // dismissed; `title` names the program.
   virtual void show_fatal_report(std::string_view /*title*/, std::string_view /*report*/) noexcept {}

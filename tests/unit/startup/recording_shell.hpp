@@ -20,6 +20,9 @@ class RecordingShell final : public shell::WindowShell {
   std::optional<std::string> window_error;          // create_window fails with this
   std::optional<std::string> webview_error;         // create_webview fails with this
   bool window_closed_during_creation = false;       // create_webview never completes, as for a closed window
+  std::optional<std::string> claim_error;           // claim_data_folder fails with this
+  bool data_folder_held_elsewhere = false;          // claim_data_folder finds another run holding the folder
+  std::optional<std::string> lost_error;            // the created web view is lost at once with this
   std::function<void(const std::string&)> on_call;  // sees every call as it is recorded
 
   std::vector<std::string> calls;
@@ -29,10 +32,16 @@ class RecordingShell final : public shell::WindowShell {
   Expected<void> run(std::function<void(shell::EventLoop&)> on_started) override {
     record("run");
     if (run_error) return fail(*run_error);
-    Loop loop;
+    Loop loop(this);
     on_started(loop);
     record("loop ended");
     return {};
+  }
+
+  Expected<bool> claim_data_folder(const shell::WebViewSpec& view_spec) override {
+    record("claim_data_folder " + view_spec.label);
+    if (claim_error) return fail(*claim_error);
+    return !data_folder_held_elsewhere;
   }
 
   Expected<std::shared_ptr<shell::Window>> create_window(const config::WindowSettings& settings,
@@ -49,6 +58,7 @@ class RecordingShell final : public shell::WindowShell {
     if (window_closed_during_creation) return;
     if (webview_error) return on_created(fail(*webview_error));
     on_created(std::shared_ptr<shell::WebView>(std::make_shared<WebView>(view_spec.label, window.label())));
+    if (lost_error && view_spec.on_lost) view_spec.on_lost(Error(*lost_error));
   }
 
  private:
@@ -58,9 +68,11 @@ class RecordingShell final : public shell::WindowShell {
   }
 
   struct Loop final : shell::EventLoop {
+    explicit Loop(RecordingShell* shell) : shell_(shell) {}
     void post(shell::Task task) override { task(); }
     void spawn(shell::Task task) override { task(); }
-    void exit(int) override {}
+    void exit(int code) override { shell_->record("exit " + std::to_string(code)); }
+    RecordingShell* shell_;
   };
 
   class Window final : public shell::Window {

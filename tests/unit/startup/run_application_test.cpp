@@ -36,8 +36,8 @@ TEST(RunApplication, CreatesTheStartUpWindowsInOrderEachWithItsWebViewOnceTheLoo
   const auto ran = run_application(shell, std::move(*builder), std::move(context));
   ASSERT_TRUE(ran.has_value());
   EXPECT_EQ(shell.calls,
-            (std::vector<std::string>{"run", "create_window main", "create_webview main main", "create_window second",
-                                      "create_webview second second", "loop ended"}));
+            (std::vector<std::string>{"run", "claim_data_folder main", "create_window main", "create_webview main main",
+                                      "create_window second", "create_webview second second", "loop ended"}));
   ASSERT_EQ(shell.icons.size(), 2u);
   EXPECT_EQ(shell.icons[0], icon);
   ASSERT_EQ(shell.specs.size(), 2u);

@@ -68,6 +68,12 @@ int main(int argc, char** argv) {
     shell->webview_error = "Could not find the webview runtime, make sure it is installed";
   } else if (scenario == "closed-during-creation") {
     shell->window_closed_during_creation = true;
+  } else if (scenario == "data-folder") {
+    shell->claim_error = "the data folder /home/user/.local/share/nolva cannot be written: Read-only file system";
+  } else if (scenario == "data-folder-held") {
+    shell->data_folder_held_elsewhere = true;
+  } else if (scenario == "webview-lost") {
+    shell->lost_error = "the browser process ended and could not be started again";
   } else if (scenario != "success") {
     std::fputs("unknown scenario\n", stderr);
     return 2;

@@ -40,6 +40,10 @@ const std::vector<FatalCase> kCases = {
     {"window", "main", "src/run_application.cpp", "Failed to setup app: runtime error: failed to create window"},
     {"webview", "main", "src/open_window.cpp",
      "Failed to setup app: runtime error: Could not find the webview runtime, make sure it is installed"},
+    {"data-folder", "main", "src/run_application.cpp",
+     "Failed to setup app: the data folder /home/user/.local/share/nolva cannot be written: Read-only file system"},
+    {"webview-lost", "main", "src/open_window.cpp",
+     "error while running Nolva: the browser process ended and could not be started again"},
 };
 
 TEST(StartupFatalPath, EachFailureEndsWithOneReportAndNoOrderlyExit) {
@@ -78,7 +82,16 @@ TEST(StartupFatalPath, EachFailureEndsWithOneReportAndNoOrderlyExit) {
 TEST(StartupFatalPath, AWebViewFailureDestroysItsWindowFirst) {
   const auto outcome = test::run_child(kProbe, {"webview"});
   ASSERT_TRUE(outcome.started);
-  EXPECT_EQ(outcome.out, "run\ncreate_window main\ncreate_webview main main\ndestroy main\n");
+  EXPECT_EQ(outcome.out, "run\nclaim_data_folder main\ncreate_window main\ncreate_webview main main\ndestroy main\n");
+}
+
+TEST(StartupFatalPath, AnUnusableDataFolderEndsTheRunBeforeAnyWindowAndALostWebViewDestroysItsWindow) {
+  auto outcome = test::run_child(kProbe, {"data-folder"});
+  ASSERT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.out, "run\nclaim_data_folder main\n");
+  outcome = test::run_child(kProbe, {"webview-lost"});
+  ASSERT_TRUE(outcome.started);
+  EXPECT_EQ(outcome.out, "run\nclaim_data_folder main\ncreate_window main\ncreate_webview main main\ndestroy main\n");
 }
 
 TEST(StartupFatalPath, EndsWithZeroAndNoReportWhenTheLoopEndsWithoutAFailure) {
@@ -91,8 +104,17 @@ TEST(StartupFatalPath, EndsWithZeroAndNoReportWhenTheLoopEndsWithoutAFailure) {
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.out, "run\ncreate_window main\ncreate_webview main main\nloop ended\n");
+    EXPECT_EQ(outcome.out, "run\nclaim_data_folder main\ncreate_window main\ncreate_webview main main\nloop ended\n");
   }
+}
+
+TEST(StartupFatalPath, ADataFolderHeldByAnotherRunEndsThisOneWithZeroBeforeAnyWindow) {
+  const auto outcome = test::run_child(kProbe, {"data-folder-held"});
+  ASSERT_TRUE(outcome.started);
+  EXPECT_TRUE(outcome.exited);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, "run\nclaim_data_folder main\nexit 0\nloop ended\n");
 }
 
 }  // namespace
