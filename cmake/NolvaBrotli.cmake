@@ -1,8 +1,10 @@
 # The Brotli reference decoder as target nolva_brotli_decoder.
 #   Linux: Debian's libbrotli-dev (pkg-config libbrotlidec).
 #   Windows: compiled here from Debian's `brotli` source package, which is fetched once per build folder with
-#   `apt-get source` through a private apt configuration under <build>/_deps/apt, so the machine's own apt setup
-#   is never touched and nothing fetched lands in the repository. NOLVA_BROTLI_SOURCE_DIR may name an unpacked
+#   `apt-get source` through a private apt state under <build>/_deps/apt. Its source entries are the machine's
+#   own package sources in their source form, and the machine's apt configuration (its mirror, proxy, keys)
+#   applies, so the build fetches from wherever this machine installs its packages; the machine's apt setup is
+#   never touched and nothing fetched lands in the repository. NOLVA_BROTLI_SOURCE_DIR may name an unpacked
 #   Brotli source tree instead (a build on Windows itself, where there is no apt).
 if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
@@ -14,6 +16,8 @@ endif()
 
 set(NOLVA_BROTLI_SOURCE_DIR "" CACHE PATH "Unpacked Brotli source tree for the Windows build (fetched when empty)")
 
+include("${CMAKE_CURRENT_LIST_DIR}/NolvaAptSources.cmake")
+
 function(nolva_fetch_brotli_source out_dir)
   set(deps "${CMAKE_BINARY_DIR}/_deps")
   set(apt "${deps}/apt")
@@ -24,12 +28,7 @@ function(nolva_fetch_brotli_source out_dir)
     file(MAKE_DIRECTORY "${apt}/sources.list.d" "${apt}/state/lists/partial" "${apt}/cache/archives/partial")
     file(REMOVE_RECURSE "${unpacked}")
     file(MAKE_DIRECTORY "${unpacked}")
-    file(WRITE "${apt}/sources.list.d/debian-source.sources"
-      "Types: deb-src\n"
-      "URIs: http://deb.debian.org/debian\n"
-      "Suites: bookworm\n"
-      "Components: main\n"
-      "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n")
+    nolva_write_source_entries(/etc/apt "${apt}/sources.list.d")
     set(apt_options
       -o "Dir::Etc::SourceList=/dev/null"
       -o "Dir::Etc::SourceParts=${apt}/sources.list.d"
