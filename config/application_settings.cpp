@@ -98,19 +98,6 @@ BuildSettings build() {
   return build;
 }
 
-PackagingSettings packaging() {
-  PackagingSettings packaging;
-  packaging.icon_files = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-                          "icons/icon.ico"};
-  packaging.linux_package_release = "1";
-  packaging.macos_minimum_system_version = "10.13";
-  packaging.macos_disk_image = DiskImageLayout{
-      .window_size = {660, 400}, .application_position = {180, 170}, .applications_folder_position = {480, 170}};
-  packaging.ios_minimum_system_version = "14.0";
-  packaging.android_minimum_sdk = 24;
-  return packaging;
-}
-
 }  // namespace
 
 bool is_reverse_domain_identifier(std::string_view identifier) {
@@ -165,7 +152,7 @@ Expected<ApplicationSettings> build_application_settings(const BuildOptions& opt
   settings.macos_private_interfaces = false;
   settings.gtk_application_id = false;
   settings.build = build();
-  settings.packaging = packaging();
+  settings.packaging = PackagingSettings{};  // the product's layout is the record's default
   settings.plugins = {};
   if (auto refused = refuse_unused_settings(settings); !refused) return Unexpected(std::move(refused).error());
   return settings;

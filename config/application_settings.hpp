@@ -21,6 +21,8 @@ struct NotificationAreaIcon {
   std::string identifier;
   std::string icon_path;
   std::optional<std::string> tooltip;
+
+  friend bool operator==(const NotificationAreaIcon&, const NotificationAreaIcon&) = default;
 };
 
 struct ApplicationSettings {
@@ -44,6 +46,8 @@ struct ApplicationSettings {
   PackagingSettings packaging;
   // Plug-in name to its free-form settings as JSON text; no plug-ins are configured.
   std::map<std::string, std::string> plugins;
+
+  friend bool operator==(const ApplicationSettings&, const ApplicationSettings&) = default;
 };
 
 // The product's record, from the constants compiled into the program. Fails only if a build option does not

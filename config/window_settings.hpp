@@ -17,11 +17,15 @@ namespace nolva::config {
 struct LogicalSize {
   double width = 0;
   double height = 0;
+
+  friend bool operator==(const LogicalSize&, const LogicalSize&) = default;
 };
 
 struct LogicalPosition {
   double x = 0;
   double y = 0;
+
+  friend bool operator==(const LogicalPosition&, const LogicalPosition&) = default;
 };
 
 struct Rgba {
@@ -29,11 +33,15 @@ struct Rgba {
   std::uint8_t green = 0;
   std::uint8_t blue = 0;
   std::uint8_t alpha = 255;
+
+  friend bool operator==(const Rgba&, const Rgba&) = default;
 };
 
 // A page of the application's own, addressed by its path on the local page scheme ("index.html").
 struct LocalPage {
   std::string path;
+
+  friend bool operator==(const LocalPage&, const LocalPage&) = default;
 };
 
 // An external web address (parsed when the record is built) or a page of the application's own.
@@ -49,6 +57,8 @@ struct WindowEffects {
   std::vector<std::string> effects;
   std::optional<double> corner_radius;
   std::optional<Rgba> color;
+
+  friend bool operator==(const WindowEffects&, const WindowEffects&) = default;
 };
 
 // Settings that only other systems act on; kept so that the record is complete wherever it is built.
@@ -64,6 +74,8 @@ struct OtherPlatformWindowSettings {
   std::optional<std::string> ios_scene_identifier;
   std::optional<std::string> android_activity_name;
   std::optional<std::string> android_created_by_activity_name;
+
+  friend bool operator==(const OtherPlatformWindowSettings&, const OtherPlatformWindowSettings&) = default;
 };
 
 struct WindowSettings {
@@ -127,6 +139,8 @@ struct WindowSettings {
   bool general_autofill = true;
 
   OtherPlatformWindowSettings other_platforms;
+
+  friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
 
 }  // namespace nolva::config
