@@ -4,7 +4,8 @@
 
 #include "assets/asset_key.hpp"
 #include "assets/content_type.hpp"
-#include "assets/text_decoding.hpp"
+#include "platform/base/utf8.hpp"
+#include "platform/url/percent_encoding.hpp"
 
 namespace nolva::assets {
 
@@ -34,7 +35,7 @@ shell::WebResponse answer_local_request(const AssetTable& assets, std::string_vi
   std::string_view raw_path = address.starts_with(kLocalhostPrefix) ? address.substr(kLocalhostPrefix.size()) : "";
   if (raw_path.ends_with('/')) raw_path.remove_suffix(1);
 
-  std::string requested_path = to_valid_utf8(percent_decode(raw_path));
+  std::string requested_path = utf8::to_valid(url::percent_decode(raw_path));
   if (requested_path.empty()) {
     requested_path = "index.html";
   } else if (requested_path.front() == '/') {
@@ -50,7 +51,7 @@ shell::WebResponse answer_local_request(const AssetTable& assets, std::string_vi
     auto body = assets.get(key);
     if (!body) continue;
     // Pages go out as well-formed UTF-8; the usual, already valid page is left as it is.
-    if (key.ends_with(".html") && !is_valid_utf8(as_text(*body))) body = to_bytes(to_valid_utf8(as_text(*body)));
+    if (key.ends_with(".html") && !utf8::is_valid(as_text(*body))) body = to_bytes(utf8::to_valid(as_text(*body)));
     shell::WebResponse response;
     response.headers = {{"Access-Control-Allow-Origin", std::string(webview_origin)},
                         {"content-type", std::string(content_type_for(requested_path, *body))}};

@@ -4,7 +4,7 @@
 
 #include "platform/base/hex_digit.hpp"
 #include "platform/base/json_escape.hpp"
-#include "platform/url/utf8.hpp"
+#include "platform/base/utf8.hpp"
 
 namespace nolva::host {
 
@@ -25,7 +25,7 @@ long code_unit_at(std::string_view raw, std::size_t at) {
 // The string's value under the same rules the library's reader applies; none for a string it would refuse.
 std::optional<std::string> unescape(std::string_view raw) {
   // Escapes are ASCII, so the raw text's bytes from 0x80 on are exactly the value's.
-  if (!url::is_valid_utf8(raw)) return std::nullopt;
+  if (!utf8::is_valid(raw)) return std::nullopt;
   std::string out;
   out.reserve(raw.size());  // a value is never longer than its escaped form
   std::size_t at = 0;
@@ -60,10 +60,10 @@ std::optional<std::string> unescape(std::string_view raw) {
         const long low = code_unit_at(raw, at + 2);
         if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
         at += 6;
-        url::append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                                  (static_cast<std::uint32_t>(low) - 0xDC00));
+        utf8::append(out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                              (static_cast<std::uint32_t>(low) - 0xDC00));
       } else {
-        url::append_utf8(out, static_cast<std::uint32_t>(unit));
+        utf8::append(out, static_cast<std::uint32_t>(unit));
       }
     }
   }

@@ -5,9 +5,9 @@
 #include "host/header_value.hpp"
 #include "host/json_reading.hpp"
 #include "platform/base/ascii_case.hpp"
+#include "platform/base/utf8.hpp"
 #include "platform/mime/mime_type.hpp"
 #include "platform/url/percent_encoding.hpp"
-#include "platform/url/utf8.hpp"
 
 namespace nolva::host {
 
@@ -58,7 +58,7 @@ std::string command_from_address(std::string_view address) {
   const std::string bytes = url::percent_decode(path);
   std::string command;
   command.reserve(bytes.size());
-  url::decode_utf8(bytes, [&](char32_t code_point) { url::append_utf8(command, code_point); });
+  utf8::decode(bytes, [&](char32_t code_point) { utf8::append(command, code_point); });
   return command;
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/base/utf8.hpp"
+
 namespace nolva::permissions {
 namespace {
 
@@ -13,31 +15,12 @@ struct Decoded {
   std::size_t length;
 };
 
+// An ill-formed sequence is one character named by its first byte: it equals only an ill-formed sequence with the
+// same first byte, and a wildcard or a negated set takes it.
 Decoded decode_at(std::string_view text, std::size_t pos) noexcept {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t minimum = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return {kMalformedByteBase + lead, 1};
-  }
-  if (pos + length > text.size()) return {kMalformedByteBase + lead, 1};
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[pos + i]);
-    if ((next & 0xC0) != 0x80) return {kMalformedByteBase + lead, 1};
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {kMalformedByteBase + lead, 1};
-  }
-  return {value, length};
+  const utf8::Sequence sequence = utf8::sequence_at(text, pos);
+  if (!sequence.well_formed) return {kMalformedByteBase + static_cast<unsigned char>(text[pos]), sequence.length};
+  return {sequence.code_point, sequence.length};
 }
 
 // The POSIX character classes, over ASCII.

@@ -35,9 +35,8 @@ struct Token {
   std::string value;  // UTF-8
 };
 
-// Decodes UTF-8 into code points; malformed sequences become U+FFFD.
+// The pattern's code points, by the one UTF-8 decoder (an ill-formed sequence is one U+FFFD), and back.
 std::u32string decode_utf8(std::string_view text);
-void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);
 
 // Code points that may appear in a group name (`:name`), as in a script identifier; the first one is narrower.

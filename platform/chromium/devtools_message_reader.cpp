@@ -2,7 +2,7 @@
 
 #include "platform/base/hex_digit.hpp"
 #include "platform/base/json_escape.hpp"
-#include "platform/url/utf8.hpp"
+#include "platform/base/utf8.hpp"
 
 namespace nolva::chromium {
 
@@ -205,7 +205,7 @@ std::size_t DevToolsMessageReader::read_payload(std::string_view piece, std::siz
           fail();
           return at;
         }
-        url::append_utf8(extracts_.binding_payload, 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00));
+        utf8::append(extracts_.binding_payload, 0x10000 + ((high_surrogate_ - 0xD800) << 10) + (unit - 0xDC00));
         high_surrogate_ = 0;
       } else if (unit >= 0xD800 && unit <= 0xDBFF) {
         high_surrogate_ = unit;
@@ -213,7 +213,7 @@ std::size_t DevToolsMessageReader::read_payload(std::string_view piece, std::siz
         fail();
         return at;
       } else {
-        url::append_utf8(extracts_.binding_payload, unit);
+        utf8::append(extracts_.binding_payload, unit);
       }
       continue;
     }

@@ -1,12 +1,13 @@
 #pragma once
 
 // Reading UTF-8 text as the matcher's units, and the zero-width tests made at a position between two units.
-// Decoding never fails: a byte that does not begin a well-formed sequence is one unit of its own.
+// Decoding never fails: an ill-formed sequence (as the one UTF-8 decoder splits them) is one unit of its own.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/base/utf8.hpp"
 #include "platform/regex/code_point_set.hpp"
 #include "platform/regex/syntax_tree.hpp"
 
@@ -20,35 +21,11 @@ struct DecodedUnit {
   std::uint32_t length;
 };
 
-// The unit that begins at byte `at` (< text.size()), by the well-formed byte sequences of Unicode's table 3-7.
+// The unit that begins at byte `at` (< text.size()). An ill-formed sequence is one unit, named by its first byte.
 inline DecodedUnit decode_unit(std::string_view text, std::size_t at) noexcept {
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b0 = byte(at);
-  if (b0 < 0x80) return {b0, 1};
-  const DecodedUnit invalid{kInvalidUnitBase + b0, 1};
-  const std::size_t left = text.size() - at;
-  const auto continuation = [&](std::size_t i, unsigned char low, unsigned char high) {
-    return i < left && byte(at + i) >= low && byte(at + i) <= high;
-  };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (!continuation(1, 0x80, 0xBF)) return invalid;
-    return {static_cast<char32_t>(((b0 & 0x1F) << 6) | (byte(at + 1) & 0x3F)), 2};
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;
-    if (!continuation(1, low, high) || !continuation(2, 0x80, 0xBF)) return invalid;
-    return {static_cast<char32_t>(((b0 & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F)), 3};
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (!continuation(1, low, high) || !continuation(2, 0x80, 0xBF) || !continuation(3, 0x80, 0xBF)) return invalid;
-    return {static_cast<char32_t>(((b0 & 0x07) << 18) | ((byte(at + 1) & 0x3F) << 12) | ((byte(at + 2) & 0x3F) << 6) |
-                                  (byte(at + 3) & 0x3F)),
-            4};
-  }
-  return invalid;
+  const utf8::Sequence sequence = utf8::sequence_at(text, at);
+  if (!sequence.well_formed) return {kInvalidUnitBase + static_cast<unsigned char>(text[at]), sequence.length};
+  return {sequence.code_point, sequence.length};
 }
 
 // A place between units: its byte offset and the units on either side (kNoUnit at the ends).

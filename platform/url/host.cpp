@@ -1,9 +1,9 @@
 #include "platform/url/host.hpp"
 
+#include "platform/base/utf8.hpp"
 #include "platform/url/idna.hpp"
 #include "platform/url/ip_address.hpp"
 #include "platform/url/percent_encoding.hpp"
-#include "platform/url/utf8.hpp"
 
 namespace nolva::url {
 namespace {
@@ -58,9 +58,9 @@ Expected<std::string> parse_host(std::string_view input, bool opaque) {
 
   // Percent-decoded bytes need not be UTF-8; they are read with replacement like any other input.
   std::string decoded = input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
-  if (!is_valid_utf8(decoded)) {
+  if (!utf8::is_valid(decoded)) {
     std::string repaired;
-    decode_utf8(decoded, [&repaired](char32_t cp) { append_utf8(repaired, cp); });
+    utf8::decode(decoded, [&repaired](char32_t cp) { utf8::append(repaired, cp); });
     decoded = std::move(repaired);
   }
   auto ascii = domain_to_ascii(std::move(decoded));

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/base/ascii_case.hpp"
+#include "platform/base/utf8.hpp"
 #include "platform/url/punycode.hpp"
-#include "platform/url/utf8.hpp"
 
 namespace nolva::url {
 namespace {
@@ -148,7 +148,7 @@ Expected<std::string> domain_to_ascii(std::string domain) {
   std::u32string mapped;
   bool disallowed = false;
   bool unknown = false;
-  decode_utf8(domain, [&](char32_t cp) {
+  utf8::decode(domain, [&](char32_t cp) {
     const Entry* e = find(ascii_lower(cp));
     if (e == nullptr) {
       unknown = true;

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "platform/base/ascii_case.hpp"
+#include "platform/base/utf8.hpp"
 #include "platform/url/host.hpp"
 #include "platform/url/percent_encoding.hpp"
 #include "platform/url/scheme.hpp"
 #include "platform/url/url.hpp"
-#include "platform/url/utf8.hpp"
 
 namespace nolva::url {
 namespace {
@@ -52,10 +52,10 @@ std::string clean_input(std::string_view input) {
       if (!is_tab_or_newline(c)) out += c;
     }
   }
-  if (!is_valid_utf8(out)) {
+  if (!utf8::is_valid(out)) {
     std::string repaired;
     repaired.reserve(out.size() + 8);
-    decode_utf8(out, [&repaired](char32_t cp) { append_utf8(repaired, cp); });
+    utf8::decode(out, [&repaired](char32_t cp) { utf8::append(repaired, cp); });
     out = std::move(repaired);
   }
   return out;

@@ -7,8 +7,9 @@
 
 #include "assets/asset_key.hpp"
 #include "assets/local_scheme_installation.hpp"
-#include "assets/text_decoding.hpp"
 #include "assets/webview_origin.hpp"
+#include "platform/base/utf8.hpp"
+#include "platform/url/percent_encoding.hpp"
 #include "tests/unit/assets/brotli_streams.hpp"
 
 namespace {
@@ -45,20 +46,20 @@ TEST(AssetKey, NormalisesByWindowsPathRules) {
 }
 
 TEST(TextDecoding, KeepsMalformedEscapesAndReplacesInvalidUtf8) {
-  EXPECT_EQ(percent_decode("%69ndex%2Ehtml%2e"), "index.html.");
-  EXPECT_EQ(percent_decode("a%2"), "a%2");
-  EXPECT_EQ(percent_decode("%zz%%41%"), "%zz%A%");
-  EXPECT_EQ(to_valid_utf8("caf\xC3\xA9"), "caf\xC3\xA9");
-  EXPECT_EQ(to_valid_utf8("a\xFF"
-                          "b"),
+  EXPECT_EQ(nolva::url::percent_decode("%69ndex%2Ehtml%2e"), "index.html.");
+  EXPECT_EQ(nolva::url::percent_decode("a%2"), "a%2");
+  EXPECT_EQ(nolva::url::percent_decode("%zz%%41%"), "%zz%A%");
+  EXPECT_EQ(nolva::utf8::to_valid("caf\xC3\xA9"), "caf\xC3\xA9");
+  EXPECT_EQ(nolva::utf8::to_valid("a\xFF"
+                                  "b"),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(to_valid_utf8("\xE2\x82"
-                          "x"),
+  EXPECT_EQ(nolva::utf8::to_valid("\xE2\x82"
+                                  "x"),
             "\xEF\xBF\xBD"
             "x");  // one replacement for a cut sequence
-  EXPECT_EQ(to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // no surrogates
-  EXPECT_EQ(to_valid_utf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(nolva::utf8::to_valid("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // no surrogates
+  EXPECT_EQ(nolva::utf8::to_valid("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
 
 // The edge cases of the scheme, answered from the embedded table as the main window's web view would.

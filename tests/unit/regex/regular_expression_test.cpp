@@ -103,7 +103,7 @@ TEST(RegularExpression, RefusesPatternsThatAreNotUtf8) {
   EXPECT_NE(expression.error().message.find("not valid UTF-8"), std::string::npos);
 }
 
-TEST(RegularExpression, ReadsMalformedInputAsOneUnitPerBadByte) {
+TEST(RegularExpression, ReadsEachIllFormedSequenceAsOneUnit) {
   struct Case {
     const char* pattern;
     std::string input;
@@ -111,8 +111,9 @@ TEST(RegularExpression, ReadsMalformedInputAsOneUnitPerBadByte) {
   };
   const Case cases[] = {
       {".", "\xFF", Captures{}},
-      {"(.)(.)", "\xE2\x82", Captures{Span{0, 1}, Span{1, 2}}},  // a truncated sequence
-      {"(...)", "\xED\xA0\x80", Captures{Span{0, 3}}},           // an encoded surrogate is three bad bytes
+      {"(.)", "\xE2\x82", Captures{Span{0, 2}}},  // a cut sequence is one unit, as it is one U+FFFD
+      {"(.)(.)", "\xE2\x82", std::nullopt},
+      {"(...)", "\xED\xA0\x80", Captures{Span{0, 3}}},  // an encoded surrogate is three bad bytes
       {"a([^/]+)b",
        "a\xC0\xAF"
        "b",
