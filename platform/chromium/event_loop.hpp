@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/chromium/task_pool.hpp"
 #include "platform/shell/window_shell.hpp"
+#include "platform/system/task_pool.hpp"
 
 namespace nolva::chromium {
 
@@ -78,7 +78,7 @@ class PollEventLoop final : public shell::EventLoop {
   std::map<int, Watch> watches_;
   std::multimap<Clock::time_point, std::pair<std::uint64_t, shell::Task>> timers_;
   std::uint64_t next_timer_ = 1;
-  TaskPool pool_;
+  system::TaskPool pool_;
 };
 
 }  // namespace nolva::chromium

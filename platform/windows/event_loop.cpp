@@ -87,7 +87,7 @@ void EventLoop::run_posted_tasks() {
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
-    run_guarded(task);
+    system::run_guarded(task);
   }
 }
 

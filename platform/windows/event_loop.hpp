@@ -9,7 +9,7 @@
 
 #include "platform/base/expected.hpp"
 #include "platform/shell/window_shell.hpp"
-#include "platform/windows/task_pool.hpp"
+#include "platform/system/task_pool.hpp"
 
 namespace nolva::windows {
 
@@ -39,7 +39,7 @@ class EventLoop final : public shell::EventLoop {
   std::mutex mutex_;
   std::deque<shell::Task> tasks_;
   bool wake_pending_ = false;
-  TaskPool pool_{3};
+  system::TaskPool pool_{3};
 };
 
 }  // namespace nolva::windows

@@ -17,7 +17,7 @@
 #include "host/bridge_key.hpp"
 #include "host/page_bridge.hpp"
 #include "permissions/command_authority.hpp"
-#include "platform/chromium/task_pool.hpp"
+#include "platform/system/task_pool.hpp"
 #include "src/application_builder.hpp"
 #include "src/application_context.hpp"
 #include "tests/browser/harness/browser_test.hpp"
@@ -33,7 +33,7 @@ class SpawnOnlyLoop final : public shell::EventLoop {
   void stop() { pool_.stop(); }
 
  private:
-  chromium::TaskPool pool_{2};
+  system::TaskPool pool_{2};
 };
 
 // Requests and answers of one scheme.

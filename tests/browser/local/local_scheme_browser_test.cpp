@@ -12,7 +12,7 @@
 
 #include "assets/asset_table.hpp"
 #include "assets/local_scheme_installation.hpp"
-#include "platform/chromium/task_pool.hpp"
+#include "platform/system/task_pool.hpp"
 #include "platform/url/url.hpp"
 #include "tests/browser/harness/browser_test.hpp"
 
@@ -48,7 +48,7 @@ class SpawnOnlyLoop final : public shell::EventLoop {
   void stop() { pool_.stop(); }
 
  private:
-  chromium::TaskPool pool_{2};
+  system::TaskPool pool_{2};
 };
 
 // One request the local handler was given, and the answer it handed back to the shell.
