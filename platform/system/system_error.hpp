@@ -14,9 +14,10 @@ namespace nolva::system {
 [[nodiscard]] std::string describe_system_error(long code);
 
 #ifdef _WIN32
-// UTF-8 to UTF-16 for the system's wide-character functions; fails on invalid UTF-8.
+// UTF-8 to UTF-16 for the system's wide-character functions, by the one conversion (platform/base/utf16.hpp);
+// refuses invalid UTF-8 rather than replacing it, for names the system keeps (window titles, thread names).
 Expected<std::wstring> utf8_to_utf16(std::string_view text);
-// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+// UTF-16 to UTF-8, by the one conversion; unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::wstring_view text);
 #endif
 

@@ -2,29 +2,17 @@
 
 #include <cstdio>
 
+#include "platform/base/utf16.hpp"
 #include "platform/system/system_error.hpp"
 
 namespace nolva::system {
 
 Expected<std::wstring> utf8_to_utf16(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int size =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return fail("text is not valid UTF-8");
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), size);
-  return wide;
+  if (!utf8::is_valid(text)) return fail("text is not valid UTF-8");
+  return utf16::from_utf8<wchar_t>(text);
 }
 
-std::string utf16_to_utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), size, nullptr, nullptr);
-  return narrow;
-}
+std::string utf16_to_utf8(std::wstring_view text) { return utf16::to_utf8(text); }
 
 std::string describe_system_error(long code) {
   wchar_t* buffer = nullptr;

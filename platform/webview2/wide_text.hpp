@@ -11,7 +11,7 @@
 
 namespace nolva::webview2 {
 
-// Invalid sequences become U+FFFD in both directions.
+// By the one conversion (platform/base/utf16.hpp): ill-formed input becomes U+FFFD in both directions.
 [[nodiscard]] std::wstring widen(std::string_view utf8);
 [[nodiscard]] std::string narrow(std::wstring_view utf16);
 
