@@ -27,9 +27,11 @@ PageBridge::PageBridge(KeyTest key_matches, CommandCheck check, ReportLine repor
       check_(std::move(check)),
       report_(report ? std::move(report) : ReportLine(write_line_to_stderr)) {}
 
+void PageBridge::report_wrong_key() const { report_(kWrongKeyLine); }
+
 bool PageBridge::admits_scheme_request(const shell::WebRequest& head) {
   if (head.method != "POST" || !carries_wrong_key(head.headers, key_matches_)) return true;
-  report_(kWrongKeyLine);
+  report_wrong_key();
   return false;
 }
 
@@ -40,8 +42,7 @@ void PageBridge::handle_scheme_request(const shell::WebViewRef& webview, shell::
   const auto view = webview.lock();
   if (!view) return respond(text_answer(500, "failed to acquire webview reference"));
 
-  auto outcome = read_scheme_request(std::move(request), key_matches_);
-  if (std::holds_alternative<WrongBridgeKey>(outcome)) return report_(kWrongKeyLine);
+  auto outcome = read_scheme_request(std::move(request));
   if (auto* refusal = std::get_if<SchemeRefusal>(&outcome)) return respond(text_answer(500, refusal->text));
   respond(invoke_answer(answer(std::get<InvokeRequest>(outcome), *view)));
 }
@@ -51,7 +52,7 @@ void PageBridge::handle_message(const shell::WebViewRef& webview, std::string_vi
   const auto view = webview.lock();
   if (!view) return;
   auto outcome = read_fallback_message(message, source_url, key_matches_);
-  if (std::holds_alternative<WrongBridgeKey>(outcome)) return report_(kWrongKeyLine);
+  if (std::holds_alternative<WrongBridgeKey>(outcome)) return report_wrong_key();
   if (auto* refusal = std::get_if<MessageRefusal>(&outcome)) {
     return view->evaluate_script(console_error_script(refusal->text));
   }
@@ -60,9 +61,16 @@ void PageBridge::handle_message(const shell::WebViewRef& webview, std::string_vi
 }
 
 InvokeResponse PageBridge::answer(const InvokeRequest& request, const shell::WebView& webview) {
-  const CommandVerdict verdict = check_(request.command, webview.window_label(), webview.label(), request.page_url);
-  if (verdict.kind == CommandVerdict::Kind::refused) return InvokeResponse::error_text(verdict.text);
-  if (request.command == kChannelFetchCommand) return fetch_channel_data(request.headers, *channel_data_);
+  auto outcome = check_(request.command, webview.window_label(), webview.label(), request.page_url);
+  switch (outcome.kind) {
+    case permissions::CheckOutcome::Kind::refused:
+    case permissions::CheckOutcome::Kind::not_found:
+      return InvokeResponse::error_text(std::move(outcome.text));
+    case permissions::CheckOutcome::Kind::exempt:  // the channel-data fetch, which the bridge serves itself
+      return fetch_channel_data(request.headers, *channel_data_);
+    case permissions::CheckOutcome::Kind::allowed:
+      break;
+  }
   // The bridge itself runs no commands: to it every command that got this far is one that nothing handles.
   return InvokeResponse::error_text(permissions::not_found_text({}, request.command).value_or(""));
 }

@@ -12,25 +12,16 @@
 #include "host/invoke_message.hpp"
 #include "host/key_test.hpp"
 #include "host/page_events.hpp"
+#include "permissions/command_authority.hpp"
 #include "platform/shell/window_shell.hpp"
 #include "platform/url/url.hpp"
 
 namespace nolva::host {
 
-// What the permission check decided about one request.
-struct CommandVerdict {
-  enum class Kind {
-    exempt,   // needs no grant (the channel-data fetch)
-    granted,  // may go on to its command
-    refused,  // answered with `text` as the error
-  };
-  Kind kind = Kind::refused;
-  std::string text;
-};
-
-// The permission check: command string, window label, web-view label, page URL.
-using CommandCheck = std::function<CommandVerdict(std::string_view command, std::string_view window_label,
-                                                  std::string_view webview_label, const url::Url& page_url)>;
+// The permission check: command string, window label, web-view label, page URL. Its outcome is the authority's
+// own: refused and not-found answers carry their text; the channel-data fetch is exempt.
+using CommandCheck = std::function<permissions::CheckOutcome(std::string_view command, std::string_view window_label,
+                                                             std::string_view webview_label, const url::Url& page_url)>;
 
 // Receives the one line reported for each request dropped for a wrong key.
 using ReportLine = std::function<void(std::string_view line)>;
@@ -43,10 +34,10 @@ class PageBridge {
   // `report` defaults to one line on the standard error stream.
   PageBridge(KeyTest key_matches, CommandCheck check, ReportLine report = {});
 
-  // The screen of the `ipc` scheme, before a request's body is read: false (and the one reported line) for a
-  // POST with a wrong key, which the shell then leaves unanswered.
+  // The screen of the `ipc` scheme, before a request's body is read, and its only key test: false (and the one
+  // reported line) for a POST with a wrong key, which the shell then leaves unanswered.
   [[nodiscard]] bool admits_scheme_request(const shell::WebRequest& head);
-  // The handler of the `ipc` scheme: answers through `respond`, or leaves a wrong-key request unanswered.
+  // The handler of the `ipc` scheme, for requests the screen admitted: answers through `respond`.
   void handle_scheme_request(const shell::WebViewRef& webview, shell::WebRequest request, shell::Responder respond);
   // The web message handler: answers by evaluating script in the page.
   void handle_message(const shell::WebViewRef& webview, std::string_view source_url, std::string_view message);
@@ -59,6 +50,9 @@ class PageBridge {
   [[nodiscard]] EventHub& events() noexcept { return events_; }
 
  private:
+  // The one place that reports a request dropped for its key.
+  void report_wrong_key() const;
+
   KeyTest key_matches_;
   CommandCheck check_;
   ReportLine report_;

@@ -67,10 +67,9 @@ bool carries_wrong_key(const shell::Headers& headers, const KeyTest& key_matches
   return key && is_visible_ascii(*key) && !key_matches(*key);
 }
 
-SchemeRequestOutcome read_scheme_request(shell::WebRequest request, const KeyTest& key_matches) {
+SchemeRequestOutcome read_scheme_request(shell::WebRequest request) {
   const auto key = shell::find_header(request.headers, kKeyHeader);
   const bool key_readable = key && is_visible_ascii(*key);
-  if (key_readable && !key_matches(*key)) return WrongBridgeKey{};
 
   InvokeRequest out;
   out.command = command_from_address(request.url);

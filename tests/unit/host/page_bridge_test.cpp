@@ -33,8 +33,10 @@ class PageBridgeTest : public ::testing::Test {
   std::vector<std::string> checked;
   std::vector<std::string> reported;
 
+  // As both shells take a request of the scheme: its screen with the head, then its handler.
   std::optional<shell::WebResponse> send(shell::WebRequest request) {
     std::optional<shell::WebResponse> answer;
+    if (!bridge.admits_scheme_request(request)) return answer;
     bridge.handle_scheme_request(webview, request, shell::Responder([&](shell::WebResponse r) { answer = r; }));
     return answer;
   }
@@ -183,7 +185,7 @@ TEST_F(PageBridgeTest, ChannelDataFetchIsAnsweredOnceWithTheStoredBody) {
 TEST_F(PageBridgeTest, PassedRequestsFindNoCommand) {
   PageBridge permissive([](std::string_view) { return true; },
                         [](std::string_view, std::string_view, std::string_view, const url::Url&) {
-                          return CommandVerdict{CommandVerdict::Kind::granted, {}};
+                          return permissions::CheckOutcome{permissions::CheckOutcome::Kind::allowed, {}, {}};
                         });
   InvokeRequest request;
   request.command = "version";

@@ -36,13 +36,13 @@ shell::WebRequest with_header(std::string name, std::optional<std::string> value
 }
 
 std::string refusal_of(const shell::WebRequest& request) {
-  auto outcome = read_scheme_request(request, key_test());
+  auto outcome = read_scheme_request(request);
   auto* refusal = std::get_if<SchemeRefusal>(&outcome);
   return refusal ? refusal->text : std::string("<no refusal>");
 }
 
 TEST(SchemeRequest, ReadsAGoodRequest) {
-  auto outcome = read_scheme_request(good_request(), key_test());
+  auto outcome = read_scheme_request(good_request());
   auto* request = std::get_if<InvokeRequest>(&outcome);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->command, "plugin:window|start_dragging");
@@ -102,7 +102,7 @@ TEST(SchemeRequest, ContentTypeThatIsMissingOrNotAsciiIsOctetStream) {
   for (std::optional<std::string> value : {std::optional<std::string>{}, std::optional<std::string>{"t\xc3\xa9xt/x"}}) {
     auto request = with_header("Content-Type", value);
     request.body = {1, 2, 3};
-    auto outcome = read_scheme_request(request, key_test());
+    auto outcome = read_scheme_request(request);
     ASSERT_TRUE(std::holds_alternative<InvokeRequest>(outcome));
     EXPECT_EQ(std::get<Bytes>(std::get<InvokeRequest>(outcome).body), (Bytes{1, 2, 3}));
   }
@@ -111,7 +111,7 @@ TEST(SchemeRequest, ContentTypeThatIsMissingOrNotAsciiIsOctetStream) {
 TEST(SchemeRequest, JsonBodies) {
   auto request = good_request();
   request.body.clear();
-  EXPECT_EQ(std::get<nlohmann::json>(std::get<InvokeRequest>(read_scheme_request(request, key_test())).body),
+  EXPECT_EQ(std::get<nlohmann::json>(std::get<InvokeRequest>(read_scheme_request(request)).body),
             nlohmann::json::object());
   const std::string text = R"({"a": [1, 2)";
   request.body.assign(text.begin(), text.end());
@@ -127,9 +127,14 @@ TEST(SchemeRequest, WrongKeyIsDroppedBeforeAnythingElseIsRead) {
     // Faults that would otherwise be reported first make no difference.
     request.headers.push_back({"Content-Type", "no type"});
     request.url = "ipc://localhost/%FF";
-    EXPECT_TRUE(std::holds_alternative<WrongBridgeKey>(read_scheme_request(request, key_test(&calls)))) << key;
+    EXPECT_TRUE(carries_wrong_key(request.headers, key_test(&calls))) << key;
   }
   EXPECT_EQ(calls, 3);
+  // The run's key, and no readable key at all, are not a wrong key: the request goes on to be read.
+  EXPECT_FALSE(carries_wrong_key(good_request().headers, key_test(&calls)));
+  EXPECT_FALSE(carries_wrong_key(with_header("Host-Invoke-Key", std::nullopt).headers, key_test(&calls)));
+  EXPECT_FALSE(carries_wrong_key(with_header("Host-Invoke-Key", "caf\xC3\xA9").headers, key_test(&calls)));
+  EXPECT_EQ(calls, 4);
 }
 
 TEST(SchemeRequest, CommandFromAddress) {
