@@ -23,6 +23,7 @@ user32.SetProcessDpiAwarenessContext(ctypes.c_void_p(-4))  # per-monitor v2: eve
 WS_CAPTION, WS_SYSMENU, WS_THICKFRAME = 0x00C00000, 0x00080000, 0x00040000
 WS_MINIMIZEBOX, WS_MAXIMIZEBOX, WS_EX_TOPMOST = 0x00020000, 0x00010000, 0x00000008
 GWL_STYLE, GWL_EXSTYLE, WM_CLOSE, TDM_CLICK_BUTTON, IDOK = -16, -20, 0x0010, 0x0400 + 102, 1
+SRCCOPY = 0x00CC0020
 DWMWA_USE_IMMERSIVE_DARK_MODE = 20
 # Windows 11's first build: DwmGetWindowAttribute reads the dark-mode attribute from here on.
 FIRST_BUILD_WITH_DARK_ATTRIBUTE = 22000
@@ -44,6 +45,8 @@ for function, arguments, result in (
                            wintypes.UINT], ctypes.c_int),
         (gdi32.DeleteObject, [HANDLE], wintypes.BOOL),
         (gdi32.DeleteDC, [HANDLE], wintypes.BOOL),
+        (gdi32.BitBlt, [HANDLE, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_int, HANDLE, ctypes.c_int,
+                        ctypes.c_int, wintypes.DWORD], wintypes.BOOL),
         (user32.PostMessageW, [HANDLE, wintypes.UINT, wintypes.WPARAM, wintypes.LPARAM], wintypes.BOOL),
         (user32.GetWindowTextW, [HANDLE, wintypes.LPWSTR, ctypes.c_int], ctypes.c_int),
         (user32.GetClassNameW, [HANDLE, wintypes.LPWSTR, ctypes.c_int], ctypes.c_int),
@@ -116,9 +119,8 @@ class Overrides:
     elevated, the machine's policies named after the program's file, the only ones an elevated Nolva (and, from
     runtime 150, the runtime itself) honours. Policies are removed again by undo()."""
 
-    def __init__(self, program, env):
+    def __init__(self, program):
         self.program_name = os.path.basename(str(program))
-        self.env = env
         self.elevated = elevated()
         self.values = RegistryValues()
         self.how = ("machine policies (HKLM\\%s\\<name>, value %s): this process is elevated"
@@ -136,7 +138,7 @@ class Overrides:
 
 
 def overrides(program, env, workspace, arguments):
-    chosen = Overrides(program, env)
+    chosen = Overrides(program)
     chosen.apply(env, "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "AdditionalBrowserArguments", arguments)
     # Its own data folder: the extra switches would clash with a Nolva already running on the usual one.
     chosen.apply(env, "WEBVIEW2_USER_DATA_FOLDER", "UserDataFolder", str(workspace / "webview"))
@@ -218,8 +220,9 @@ def client_origin(window):
     return corner.x - rect.left, corner.y - rect.top
 
 
-def window_pixels(window):
-    """The whole window as PrintWindow draws it: width, height and RGB rows, top first."""
+def window_pixels(window, from_screen=False):
+    """The whole window as PrintWindow draws it (or, from_screen, as the screen shows it, frame as DWM draws it):
+    width, height and RGB rows, top first."""
     rect = wintypes.RECT()
     user32.GetWindowRect(window, ctypes.byref(rect))
     width, height = rect.right - rect.left, rect.bottom - rect.top
@@ -227,7 +230,10 @@ def window_pixels(window):
     memory = gdi32.CreateCompatibleDC(screen)
     bitmap = gdi32.CreateCompatibleBitmap(screen, width, height)
     previous = gdi32.SelectObject(memory, bitmap)
-    user32.PrintWindow(window, memory, 2)  # PW_RENDERFULLCONTENT: the web view's content too
+    if from_screen:
+        gdi32.BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY)
+    else:
+        user32.PrintWindow(window, memory, 2)  # PW_RENDERFULLCONTENT: the web view's content too
     gdi32.SelectObject(memory, previous)  # GetDIBits wants the bitmap out of every device context
     header = (ctypes.c_uint32 * 10)(40, width, (-height) & 0xFFFFFFFF, 1 | (32 << 16), 0, 0, 0, 0, 0, 0)
     pixels = ctypes.create_string_buffer(width * height * 4)
@@ -279,7 +285,7 @@ def window_cases(window):
             return value.value if result == 0 else "HRESULT 0x%08X" % (result & 0xFFFFFFFF)
         # Older builds do not answer for the attribute: the caption's own pixels, between its left edge and the
         # caption buttons, must be dark.
-        width, _, rgb = window_pixels(window)
+        width, _, rgb = window_pixels(window, from_screen=True)
         left, top = client_origin(window)
         row = max(1, top // 2)
         samples = [rgb[(row * width + x) * 3:(row * width + x) * 3 + 3] for x in range(left + 40, width // 2, 7)]
@@ -301,7 +307,7 @@ def missing_runtime_cases(program, env, workspace):
         empty = os.path.join(workspace, "no-runtime")
         os.makedirs(empty, exist_ok=True)
         run_env = dict(env)
-        chosen = Overrides(program, run_env)
+        chosen = Overrides(program)
         # The program ends through fail-fast: Windows Error Reporting must not hold it with a dialog of its own.
         chosen.values.set(winreg.HKEY_CURRENT_USER, WER, "DontShowUI", 1, winreg.REG_DWORD)
         try:
