@@ -33,6 +33,7 @@ ManifestDPIAware true
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
 !define RUNTIME_STATE_KEY "Software\Microsoft\EdgeUpdate\ClientState"
+!define RUNTIME_CLIENTS_KEY "Software\Microsoft\EdgeUpdate\Clients"
 !define RUNTIME_MODULE "EBWebView\x64\EmbeddedBrowserWebView.dll"
 !define WINDOW_CLASS "NolvaWindow"
 ; How long a running copy gets to end after it was asked to close.
@@ -287,9 +288,11 @@ FunctionEnd
 
 Var RuntimeFound
 
-; The program's own search: each channel's ClientState key names the runtime's version folder (per machine in
-; the 32-bit view, then per user), and that folder must hold the web-view module. Sets RuntimeFound to 1 or 0.
-!macro RUNTIME_CHANNEL root guid
+; The program's own search: for each channel, its ClientState key's EBWebView (the version folder), then its
+; Clients key's pv (the version; empty or 0.0.0.0 when uninstalled) under location (the folder of the version
+; folders), per machine in the 32-bit view, then per user. A value counts only where the web-view module it
+; leads to exists. Sets RuntimeFound to 1 or 0.
+!macro RUNTIME_STATE root guid
   ReadRegStr $0 ${root} "${RUNTIME_STATE_KEY}\${guid}" "EBWebView"
   ${If} $0 != ""
   ${AndIf} ${FileExists} "$0\${RUNTIME_MODULE}"
@@ -297,21 +300,36 @@ Var RuntimeFound
   ${EndIf}
 !macroend
 
+!macro RUNTIME_CLIENTS root guid
+  ReadRegStr $0 ${root} "${RUNTIME_CLIENTS_KEY}\${guid}" "pv"
+  ReadRegStr $1 ${root} "${RUNTIME_CLIENTS_KEY}\${guid}" "location"
+  ${If} $0 != ""
+  ${AndIf} $0 != "0.0.0.0"
+  ${AndIf} $1 != ""
+  ${AndIf} ${FileExists} "$1\$0\${RUNTIME_MODULE}"
+    StrCpy $RuntimeFound 1
+  ${EndIf}
+!macroend
+
+!macro RUNTIME_CHANNEL guid
+  !insertmacro RUNTIME_STATE HKLM "${guid}"
+  !insertmacro RUNTIME_STATE HKCU "${guid}"
+  !insertmacro RUNTIME_CLIENTS HKLM "${guid}"
+  !insertmacro RUNTIME_CLIENTS HKCU "${guid}"
+!macroend
+
 Function FindRuntime
   Push $0
+  Push $1
   StrCpy $RuntimeFound 0
   SetRegView 32
-  !insertmacro RUNTIME_CHANNEL HKLM "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-  !insertmacro RUNTIME_CHANNEL HKCU "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
-  !insertmacro RUNTIME_CHANNEL HKLM "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
-  !insertmacro RUNTIME_CHANNEL HKCU "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
-  !insertmacro RUNTIME_CHANNEL HKLM "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"
-  !insertmacro RUNTIME_CHANNEL HKCU "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"
-  !insertmacro RUNTIME_CHANNEL HKLM "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
-  !insertmacro RUNTIME_CHANNEL HKCU "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
-  !insertmacro RUNTIME_CHANNEL HKLM "{BE59E8FD-089A-411B-A3B0-051D9E417818}"
-  !insertmacro RUNTIME_CHANNEL HKCU "{BE59E8FD-089A-411B-A3B0-051D9E417818}"
+  !insertmacro RUNTIME_CHANNEL "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+  !insertmacro RUNTIME_CHANNEL "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"
+  !insertmacro RUNTIME_CHANNEL "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"
+  !insertmacro RUNTIME_CHANNEL "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"
+  !insertmacro RUNTIME_CHANNEL "{BE59E8FD-089A-411B-A3B0-051D9E417818}"
   SetRegView 64
+  Pop $1
   Pop $0
 FunctionEnd
 

@@ -371,6 +371,73 @@ def write_validation_table(msi, work):
             raise PackagingError("msibuild -i %s failed:\n%s" % (file.name, result.stdout.decode("utf-8", "replace")))
 
 
+# The runtime's release channels, most stable first, as the program's loader knows them.
+RUNTIME_CHANNELS = (("Stable", "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"),
+                    ("Beta", "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}"),
+                    ("Dev", "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}"),
+                    ("Canary", "{65C35B14-6C1D-4122-AC46-7148CC9D6497}"),
+                    ("Internal", "{BE59E8FD-089A-411B-A3B0-051D9E417818}"))
+RUNTIME_MODULE = "EmbeddedBrowserWebView.dll"
+
+
+def runtime_search_queries(msi):
+    """The MSI's runtime search, the program's own as far as AppSearch can follow it: WEBVIEW2RUNTIME is set when,
+    for some channel per machine (the 32-bit view) or per user, the folder ClientState's EBWebView names holds
+    EBWebView\\x64\\EmbeddedBrowserWebView.dll, or Clients' pv is set and not 0.0.0.0 and a version folder under
+    Clients' location holds that module. (AppSearch cannot join location and pv into one path, so it looks in every
+    version folder there.) wixl writes no nested searches: the rows, and the tables it lacks, are made here."""
+    existing = subprocess.run(["msiinfo", "tables", str(msi)], stdout=subprocess.PIPE, check=True,
+                              text=True).stdout.split()
+    tables = {
+        "Signature": "CREATE TABLE `Signature` (`Signature` CHAR(72) NOT NULL, `FileName` CHAR(255) NOT NULL, "
+                     "`MinVersion` CHAR(20), `MaxVersion` CHAR(20), `MinSize` LONG, `MaxSize` LONG, `MinDate` LONG, "
+                     "`MaxDate` LONG, `Languages` CHAR(255) PRIMARY KEY `Signature`)",
+        "DrLocator": "CREATE TABLE `DrLocator` (`Signature_` CHAR(72) NOT NULL, `Parent` CHAR(72), `Path` CHAR(255), "
+                     "`Depth` SHORT PRIMARY KEY `Signature_`, `Parent`, `Path`)",
+    }
+    queries = [create for table, create in tables.items() if table not in existing]
+    sequence = 51  # after AppSearch (50), before LaunchConditions (100)
+    for channel, guid_text in RUNTIME_CHANNELS:
+        for place, root in (("Machine", 2), ("User", 1)):
+            name = channel + place
+            state, clients = "Software\\Microsoft\\EdgeUpdate\\ClientState\\" + guid_text, \
+                "Software\\Microsoft\\EdgeUpdate\\Clients\\" + guid_text
+            module_property, version_property = ("RUNTIMEMODULE" + name).upper(), ("RUNTIMEVERSION" + name).upper()
+            queries += [
+                # EBWebView: the version folder (type 0, a folder that exists), and the module below it.
+                "INSERT INTO `RegLocator` (`Signature_`, `Root`, `Key`, `Name`, `Type`) VALUES ('RuntimeState%s', %d, "
+                "'%s', 'EBWebView', 0)" % (name, root, state),
+                "INSERT INTO `DrLocator` (`Signature_`, `Parent`, `Path`, `Depth`) VALUES ('RuntimeStateModule%s', "
+                "'RuntimeState%s', 'EBWebView\\x64', 0)" % (name, name),
+                "INSERT INTO `Signature` (`Signature`, `FileName`) VALUES ('RuntimeStateModule%s', '%s')"
+                % (name, RUNTIME_MODULE),
+                "INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('WEBVIEW2RUNTIME', 'RuntimeStateModule%s')"
+                % name,
+                # Clients: location's folder with the module three levels down (<version>\\EBWebView\\x64), and pv.
+                "INSERT INTO `RegLocator` (`Signature_`, `Root`, `Key`, `Name`, `Type`) VALUES ('RuntimeClients%s', "
+                "%d, '%s', 'location', 0)" % (name, root, clients),
+                "INSERT INTO `DrLocator` (`Signature_`, `Parent`, `Path`, `Depth`) VALUES ('RuntimeClientsModule%s', "
+                "'RuntimeClients%s', '', 3)" % (name, name),
+                "INSERT INTO `Signature` (`Signature`, `FileName`) VALUES ('RuntimeClientsModule%s', '%s')"
+                % (name, RUNTIME_MODULE),
+                "INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('%s', 'RuntimeClientsModule%s')"
+                % (module_property, name),
+                "INSERT INTO `RegLocator` (`Signature_`, `Root`, `Key`, `Name`, `Type`) VALUES ('RuntimeVersion%s', "
+                "%d, '%s', 'pv', 2)" % (name, root, clients),
+                "INSERT INTO `AppSearch` (`Property`, `Signature_`) VALUES ('%s', 'RuntimeVersion%s')"
+                % (version_property, name),
+                # Both found, and pv names an installed version: the runtime is there.
+                "INSERT INTO `CustomAction` (`Action`, `Type`, `Source`, `Target`) VALUES ('RuntimeFromClients%s', 51, "
+                "'WEBVIEW2RUNTIME', '[%s]')" % (name, module_property),
+            ]
+            condition = '%s AND %s AND %s <> "0.0.0.0"' % (module_property, version_property, version_property)
+            for table in ("InstallUISequence", "InstallExecuteSequence"):
+                queries.append("INSERT INTO `%s` (`Action`, `Condition`, `Sequence`) VALUES ('RuntimeFromClients%s', "
+                               "'%s', %d)" % (table, name, condition, sequence))
+            sequence += 1
+    return queries
+
+
 def build_msi(values, stage, out, signer, epoch, args):
     name = "nolva-%s-x64.msi" % values["version"]
     target = out / name
@@ -434,6 +501,7 @@ def build_msi(values, stage, out, signer, epoch, args):
         "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'",
         "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('%s', '%s', 513, "
         "'WIX_UPGRADE_DETECTED')" % (defines["UpgradeCode"], version),
+        *runtime_search_queries(target),
     )
     if (stage / BOOTSTRAPPER).exists():
         msi_query(

@@ -10,6 +10,7 @@
 #include "platform/system/last_error.hpp"
 #include "platform/webview2/com_object.hpp"
 #include "platform/webview2/environment_options.hpp"
+#include "platform/webview2/process_elevation.hpp"
 #include "platform/webview2/runtime_locator.hpp"
 #include "platform/webview2/wide_text.hpp"
 
@@ -227,7 +228,7 @@ using CreateInternal = HRESULT(STDMETHODCALLTYPE*)(BOOL check_running_instance, 
 Expected<std::wstring, HRESULT> available_browser_version(const wchar_t* browser_folder) {
   try {
     const auto machine = this_machine();
-    const auto overrides = read_loader_overrides(machine);
+    const auto overrides = read_loader_overrides(machine, current_process_elevation());
     auto location = locate_runtime(machine, effective_browser_folder(overrides, browser_folder),
                                    overrides.least_stable_first, overrides.channels);
     if (!location) return Unexpected(to_hresult(location.error()));
@@ -243,7 +244,7 @@ HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_da
   if (!handler) return E_POINTER;
   try {
     const auto machine = this_machine();
-    const auto overrides = read_loader_overrides(machine);
+    const auto overrides = read_loader_overrides(machine, current_process_elevation());
     auto location = locate_runtime(machine, effective_browser_folder(overrides, browser_folder),
                                    overrides.least_stable_first, overrides.channels);
     if (!location) return to_hresult(location.error());

@@ -20,7 +20,9 @@
 // to the options' arguments), WEBVIEW2_CHANNEL_SEARCH_KIND ("1": least stable channel first) and
 // WEBVIEW2_RELEASE_CHANNELS; when none of them is set, the matching policy values under
 // Software\Policies\Microsoft\Edge\WebView2 (machine, then user). The deprecated release-channel preference
-// (WEBVIEW2_RELEASE_CHANNEL_PREFERENCE and its policy) is ignored.
+// (WEBVIEW2_RELEASE_CHANNEL_PREFERENCE and its policy) is ignored. In an elevated process neither the variables
+// nor the user's policies are read, only the machine's: as the vendor's own loader, so that a standard user's
+// settings cannot choose the module an administrator's process loads.
 
 #include <string>
 

@@ -1,6 +1,8 @@
 #include "platform/webview2/runtime_locator.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
 #include "platform/base/ascii_case.hpp"
@@ -33,17 +35,18 @@ std::optional<std::wstring> non_empty(std::optional<std::wstring> text) {
 
 // A policy value: Software\Policies\Microsoft\Edge\WebView2\<name>, value named after the application, machine
 // before user; the application is named by its user model id, then its file name, then "*" (all applications).
-std::optional<std::wstring> policy(const MachineView& machine, std::wstring_view name, bool allow_wildcard) {
+std::optional<std::wstring> policy(const MachineView& machine, std::span<const RegistryRoot> roots,
+                                   std::wstring_view name, bool allow_wildcard) {
   const std::wstring key = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\" + std::wstring(name);
-  if (!machine.registry_key_exists(RegistryRoot::local_machine, RegistryView::native, key) &&
-      !machine.registry_key_exists(RegistryRoot::current_user, RegistryView::native, key)) {
+  if (std::none_of(roots.begin(), roots.end(),
+                   [&](RegistryRoot root) { return machine.registry_key_exists(root, RegistryView::native, key); })) {
     return std::nullopt;
   }
   std::vector<std::wstring> app_ids;
   if (auto id = machine.app_user_model_id(); !id.empty()) app_ids.push_back(std::move(id));
   if (!machine.exe_name.empty()) app_ids.push_back(machine.exe_name);
   if (allow_wildcard) app_ids.emplace_back(L"*");
-  for (auto root : {RegistryRoot::local_machine, RegistryRoot::current_user}) {
+  for (auto root : roots) {
     for (const auto& app_id : app_ids) {
       if (auto value = non_empty(machine.registry(root, RegistryView::native, key, app_id))) return value;
     }
@@ -143,22 +146,46 @@ Expected<RuntimeLocation, LocateFailure> locate_fixed(const MachineView& machine
   return location;
 }
 
+// A channel's installation as its ClientState key names it: EBWebView, the version folder.
+std::optional<RuntimeLocation> from_client_state(const MachineView& machine, RegistryRoot root,
+                                                 const ChannelInfo& info) {
+  const std::wstring key = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(info.guid);
+  auto folder = non_empty(machine.registry(root, RegistryView::wow32, key, L"EBWebView"));
+  if (!folder) return std::nullopt;
+  auto version_folder = without_trailing_separators(to_backslashes(*folder));
+  auto version = last_component(version_folder);
+  if (!new_enough(version)) return std::nullopt;
+  return RuntimeLocation{version_folder + std::wstring(kDllSubpath), version + std::wstring(info.suffix), false};
+}
+
+// A channel's installation as its Clients key names it, the vendor's documented one: pv, the version, and
+// location, the folder that holds the version folders. A missing, empty or 0.0.0.0 pv means not installed.
+std::optional<RuntimeLocation> from_clients(const MachineView& machine, RegistryRoot root, const ChannelInfo& info) {
+  const std::wstring key = L"Software\\Microsoft\\EdgeUpdate\\Clients\\" + std::wstring(info.guid);
+  auto version = non_empty(machine.registry(root, RegistryView::wow32, key, L"pv"));
+  if (!version) return std::nullopt;
+  *version = trim(*version);
+  if (!new_enough(*version)) return std::nullopt;  // also 0.0.0.0, and anything that is no version
+  auto application = non_empty(machine.registry(root, RegistryView::wow32, key, L"location"));
+  if (!application) return std::nullopt;
+  const auto version_folder = without_trailing_separators(to_backslashes(*application)) + L"\\" + *version;
+  return RuntimeLocation{version_folder + std::wstring(kDllSubpath), *version + std::wstring(info.suffix), false};
+}
+
 Expected<RuntimeLocation, LocateFailure> locate_installed(const MachineView& machine, bool least_stable_first,
                                                           unsigned channels) {
   std::vector<ChannelInfo> order(kChannels.begin(), kChannels.end());
   if (least_stable_first) order.assign(kChannels.rbegin(), kChannels.rend());
+  constexpr RegistryRoot kRoots[] = {RegistryRoot::local_machine, RegistryRoot::current_user};
   for (const auto& info : order) {
     if ((channels & channel_bit(info.channel)) == 0) continue;
-    const std::wstring key = L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(info.guid);
-    // Machine-wide installations first, then the user's own.
-    for (auto root : {RegistryRoot::local_machine, RegistryRoot::current_user}) {
-      auto folder = non_empty(machine.registry(root, RegistryView::wow32, key, L"EBWebView"));
-      if (!folder) continue;
-      auto version_folder = without_trailing_separators(to_backslashes(*folder));
-      auto version = last_component(version_folder);
-      if (!new_enough(version)) continue;
-      RuntimeLocation location{version_folder + std::wstring(kDllSubpath), version + std::wstring(info.suffix), false};
-      if (machine.file_exists(location.dll_path)) return location;
+    // The folder the installer records first, then the documented version key; machine-wide installations
+    // before the user's own. A value counts only where the module it leads to exists: keys outlive their files.
+    for (auto read : {from_client_state, from_clients}) {
+      for (auto root : kRoots) {
+        auto location = read(machine, root, info);
+        if (location && machine.file_exists(location->dll_path)) return std::move(*location);
+      }
     }
   }
   return Unexpected(LocateFailure::not_found);
@@ -166,11 +193,12 @@ Expected<RuntimeLocation, LocateFailure> locate_installed(const MachineView& mac
 
 }  // namespace
 
-LoaderOverrides read_loader_overrides(const MachineView& machine) {
+LoaderOverrides read_loader_overrides(const MachineView& machine, ProcessElevation elevation) {
   // The documented overrides, each named by its environment variable and by its policy. As the vendor documents,
   // the variables come first and the policies are consulted only when none of the variables is set: one variable
   // puts every value under the launcher's control. The release-channel preference that ChannelSearchKind
-  // replaced is deprecated and read under neither name.
+  // replaced is deprecated and read under neither name. An elevated process reads neither the variables nor the
+  // user's policies, which a standard user controls; only an administrator can write the machine's.
   LoaderOverrides overrides;
   std::optional<std::wstring> search_kind;
   std::optional<std::wstring> channel_list;
@@ -187,13 +215,20 @@ LoaderOverrides read_loader_overrides(const MachineView& machine) {
       {L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"ChannelSearchKind", true, &search_kind},
       {L"WEBVIEW2_RELEASE_CHANNELS", L"ReleaseChannels", true, &channel_list},
   };
+  const bool elevated = elevation == ProcessElevation::elevated;
   bool any_variable = false;
-  for (const auto& source : sources) {
-    *source.value = non_empty(machine.environment(source.variable));
-    any_variable = any_variable || source.value->has_value();
+  if (!elevated) {
+    for (const auto& source : sources) {
+      *source.value = non_empty(machine.environment(source.variable));
+      any_variable = any_variable || source.value->has_value();
+    }
   }
   if (!any_variable) {
-    for (const auto& source : sources) *source.value = policy(machine, source.policy_name, source.allow_wildcard);
+    constexpr RegistryRoot kEveryRoot[] = {RegistryRoot::local_machine, RegistryRoot::current_user};
+    const std::span<const RegistryRoot> roots(kEveryRoot, elevated ? 1 : 2);
+    for (const auto& source : sources) {
+      *source.value = policy(machine, roots, source.policy_name, source.allow_wildcard);
+    }
   }
   overrides.least_stable_first = search_kind && trim(*search_kind) == L"1";
   if (channel_list) overrides.channels = parse_channel_list(*channel_list);

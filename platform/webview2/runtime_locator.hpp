@@ -1,8 +1,8 @@
 #pragma once
 
 // Finding the WebView2 runtime the way the vendor's loader does: the documented overrides (the environment
-// variables, or the policy keys in the registry when none of the variables is set), then a fixed-version folder
-// or the installed runtime's channels. Portable:
+// variables, or the policy keys in the registry when none of the variables is set; for an elevated process the
+// machine's policies only), then a fixed-version folder or the installed runtime's channels. Portable:
 // the machine is seen only through MachineView, so the whole search is testable with a made-up machine.
 
 #include <cstdint>
@@ -46,6 +46,11 @@ enum class Channel : std::uint8_t { stable, beta, dev, canary, internal };
 inline constexpr unsigned all_channels = 0x1F;
 [[nodiscard]] constexpr unsigned channel_bit(Channel channel) { return 1u << static_cast<unsigned>(channel); }
 
+// Whether the process's token is elevated. An elevated process must not take its runtime, data folder or
+// switches from what a standard user can set (the environment it inherits, the user's own policies): that would
+// let the user's settings load a module of their choosing into an administrator's process.
+enum class ProcessElevation { standard, elevated };
+
 // The overrides in effect: from the environment variables when any of them is set, otherwise from the policies.
 struct LoaderOverrides {
   std::optional<std::wstring> browser_folder;
@@ -55,7 +60,9 @@ struct LoaderOverrides {
   unsigned channels = all_channels;
 };
 
-[[nodiscard]] LoaderOverrides read_loader_overrides(const MachineView& machine);
+// Elevated, the environment variables and the user's (HKCU) policies are not read; the machine's (HKLM) policies
+// still are, as the vendor's loader does from runtime 150 on.
+[[nodiscard]] LoaderOverrides read_loader_overrides(const MachineView& machine, ProcessElevation elevation);
 
 struct RuntimeLocation {
   std::wstring dll_path;  // ...\EBWebView\x64\EmbeddedBrowserWebView.dll

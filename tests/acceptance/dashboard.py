@@ -11,13 +11,17 @@ import threading
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGE_TITLE = "Acceptance dashboard"
+# The page's background, which fills most of the web view: a screenshot of the client area shows it, and a
+# blank or unpainted web view does not.
+BACKGROUND = (0x11, 0x22, 0x33)
+BACKGROUND_TEXT = "#%02x%02x%02x" % BACKGROUND
 PAGE = ("<!doctype html><meta charset=utf-8><title>%s</title>"
-        "<body style='background:#123;color:#eee;font:20px sans-serif'><h1>Acceptance dashboard</h1>"
+        "<body style='background:%s;color:#eee;font:20px sans-serif'><h1>Acceptance dashboard</h1>"
         "<a id=blank target=_blank href=/popup/link>new window</a>"
         "<div id=drag data-host-drag-region style='height:60px;background:#246'>drag region</div>"
         # What the page's own first script finds: the bridge must already be there.
         "<script>window.seenByPage = {isHost: window.isHost === true, invoke: typeof (window.__HOST_INTERNALS__ || {})"
-        ".invoke}</script></body>" % PAGE_TITLE).encode()
+        ".invoke}</script></body>" % (PAGE_TITLE, BACKGROUND_TEXT)).encode()
 # No fetch may leave this document except to its own origin, so the bridge's request scheme fails at the network
 # level and the bridge takes its fallback message.
 FALLBACK_POLICY = "connect-src 'self'"

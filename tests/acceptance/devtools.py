@@ -4,6 +4,7 @@ import base64
 import http.client
 import json
 import os
+import pathlib
 import socket
 import struct
 import time
@@ -16,6 +17,25 @@ def targets(port, timeout=5):
         return json.loads(connection.getresponse().read())
     finally:
         connection.close()
+
+
+def wait_for_active_port(folder, alive, how, timeout=90):
+    """The port the browser bound for --remote-debugging-port=0, from the DevToolsActivePort file it writes into its
+    data folder (somewhere under `folder`, which is new for the run). No file means the switch was not taken."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for found in sorted(pathlib.Path(folder).rglob("DevToolsActivePort")):
+            try:
+                first = found.read_text(encoding="ascii").splitlines()[0].strip()
+            except (OSError, IndexError, UnicodeDecodeError):
+                continue  # being written
+            if first.isdigit() and int(first) > 0:
+                return int(first)
+        if not alive():
+            raise AssertionError("the program ended before its browser reported a DevTools port")
+        time.sleep(0.2)
+    raise AssertionError("no DevToolsActivePort file under %s within %d s: the browser did not take "
+                         "--remote-debugging-port=0 (passed through %s)" % (folder, timeout, how))
 
 
 def wait_for_page(port, wanted, alive, timeout=90):

@@ -14,6 +14,23 @@ def environment(env, workspace):
     return env
 
 
+class Overrides:
+    how = "the WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS environment variable"
+
+    def undo(self):
+        pass
+
+
+def overrides(program, env, workspace, arguments):
+    # The Chromium shell appends the variable's switches to its browser's command line, as the runtime would.
+    env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = arguments
+    return Overrides()
+
+
+def windows_build():
+    return None
+
+
 def start(program, env, stderr):
     return subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=stderr)
 
@@ -87,3 +104,7 @@ def window_cases(window):
 
 def missing_runtime_cases(program, env, workspace):
     return []
+
+
+# The Chromium shell raises focus and blur from the page's own window events.
+focus_from_page_events = True

@@ -9,6 +9,7 @@ build inside an X display. Python 3's standard library is all it needs. Ends wit
 
 import argparse
 import pathlib
+import struct
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
@@ -25,6 +26,9 @@ def main():
     if not args.program.is_file():
         parser.error("no program at %s" % args.program)
     if sys.platform == "win32":
+        if struct.calcsize("P") != 8:
+            parser.error("this Python (%s) is 32-bit; the suite reads 64-bit windows through the Win32 API and needs "
+                         "a 64-bit Python" % sys.executable)
         import launch_windows as launcher
     else:
         import launch_linux as launcher

@@ -8,7 +8,7 @@ import json
 import os
 import pathlib
 import re
-import socket
+import shutil
 import struct
 import sys
 import tempfile
@@ -48,16 +48,31 @@ def refusal(command):
     return "Command %s not allowed by ACL" % command
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+def browser_arguments(host, dashboard_port):
+    # Quoted as a command line: the runtime parses it so on Windows, the Linux shell splits it the same way. Port
+    # 0: the browser binds a free port itself and names it in DevToolsActivePort, so no other process can take it
+    # between a choice here and the browser's bind.
+    return ('--remote-debugging-port=0 "--host-resolver-rules=MAP %s:443 127.0.0.1:%d" --ignore-certificate-errors'
+            % (host, dashboard_port))
 
 
-def browser_arguments(devtools_port, host, dashboard_port):
-    # Quoted as a command line: the runtime parses it so on Windows, the Linux shell splits it the same way.
-    return ('--remote-debugging-port=%d "--host-resolver-rules=MAP %s:443 127.0.0.1:%d" --ignore-certificate-errors'
-            % (devtools_port, host, dashboard_port))
+def dominant_colour(rgb, step=7):
+    """The most common of every step-th pixel's colour, as #rrggbb."""
+    counts = {}
+    for i in range(0, len(rgb) - 2, 3 * step):
+        colour = rgb[i:i + 3]
+        counts[colour] = counts.get(colour, 0) + 1
+    if not counts:
+        return None
+    return "#%02x%02x%02x" % tuple(max(counts, key=counts.get))
+
+
+def near(colour, wanted, tolerance=3):
+    """colour when it is wanted within a few steps per channel (a display's colour handling may shift it)."""
+    if colour is None:
+        return None
+    got = [int(colour[i:i + 2], 16) for i in (1, 3, 5)]
+    return wanted if all(abs(a - b) <= tolerance for a, b in zip(got, dashboard.BACKGROUND)) else colour
 
 
 def png(width, height, rgb):
@@ -73,6 +88,7 @@ def png(width, height, rgb):
 class Report:
     def __init__(self):
         self.rows = []
+        self.notes = []  # how the run was made, and what this system cannot show
 
     def add(self, case, expected, observed):
         self.rows.append((case, expected, observed, expected == observed))
@@ -95,12 +111,30 @@ class Report:
         table = [("", "case", "expected", "observed")] + [
             ("ok" if ok else "FAIL", case, show(expected), show(observed)) for case, expected, observed, ok in self.rows]
         widths = [min(70, max(len(row[i]) for row in table)) for i in range(3)]
-        lines = [heading, ""]
+        lines = [heading, ""] + self.notes + ([""] if self.notes else [])
         for row in table:
             lines.append("  ".join(cell.ljust(widths[i]) for i, cell in enumerate(row[:3])) + "  " + row[3])
         failed = sum(1 for *_, ok in self.rows if not ok)
         lines += ["", "%d cases, %d passed, %d failed" % (len(self.rows), len(self.rows) - failed, failed)]
         return "\n".join(lines) + "\n"
+
+
+# How long a new window gets to appear after the page asked for it, before the count is taken again.
+NEW_WINDOW_GRACE_S = 5
+
+
+def keep_runtime_files(workspace, kept):
+    """Crash reports and logs from the run's data folder, which goes with the run: kept beside the report."""
+    for found in workspace.rglob("*"):
+        relative = found.relative_to(workspace)
+        wanted = found.suffix.lower() in (".dmp", ".log") or "Crashpad" in relative.parts
+        if found.is_file() and wanted:
+            target = kept / relative
+            try:
+                target.parent.mkdir(parents=True, exist_ok=True)
+                shutil.copyfile(found, target)
+            except OSError:  # still held by a process of the runtime
+                pass
 
 
 def js(value):
@@ -161,10 +195,15 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
     start_address = "https://%s/dashboard/agents" % host
     report = Report()
     server = dashboard.DashboardServer()
-    port = free_port()
     workspace = tempfile.TemporaryDirectory(prefix="nolva-acceptance-")
     env = launcher.environment(dict(os.environ), pathlib.Path(workspace.name))
-    env["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = browser_arguments(port, host, server.port)
+    overrides = launcher.overrides(program, env, pathlib.Path(workspace.name), browser_arguments(host, server.port))
+    report.notes.append("overrides: " + overrides.how)
+    if launcher.windows_build():
+        report.notes.append("Windows build: %d" % launcher.windows_build())
+    if not launcher.focus_from_page_events:
+        report.notes.append("not run here (Linux only): the events case's window blur and focus, which this "
+                            "system's shell raises from the window's own focus, not from page events")
     stderr_path = out_dir / "stderr.txt"
     stderr = open(stderr_path, "w+b")
     process = launcher.start(program, env, stderr)
@@ -174,6 +213,8 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
         return stderr_path.read_text(encoding="utf-8", errors="replace").splitlines()
 
     try:
+        port = devtools.wait_for_active_port(workspace.name, lambda: process.poll() is None, overrides.how)
+        report.notes.append("DevTools port: %d, from DevToolsActivePort" % port)
         target = devtools.wait_for_page(port, lambda url: url.startswith(start_address),
                                         lambda: process.poll() is None)
         page = devtools.PageSession(target["webSocketDebuggerUrl"])
@@ -273,10 +314,15 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
               document.getElementById('blank').click();
               await fetch('/sync');
               return true; })()""" % host)
-            pages = [t for t in devtools.targets(port) if t.get("type") == "page"]
-            return [len(pages), [p for p in server.paths() if p.startswith("/popup/")]]
-        report.attempt("no new window, no request for its address (window.open twice, a target=_blank link)",
-                       [1, []], no_new_windows)
+
+            def pages():
+                return len([t for t in devtools.targets(port) if t.get("type") == "page"])
+            at_once = pages()
+            # A window the runtime opened late would show only now.
+            time.sleep(NEW_WINDOW_GRACE_S)
+            return [at_once, pages(), [p for p in server.paths() if p.startswith("/popup/")]]
+        report.attempt("no new window, no request for its address (window.open twice, a target=_blank link; "
+                       "counted at once and again %d s later)" % NEW_WINDOW_GRACE_S, [1, 1, []], no_new_windows)
 
         def drag_region():
             before = launcher.bounds(window)
@@ -312,9 +358,9 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
         def screenshot():
             width, height, rgb = launcher.screenshot(window)
             (out_dir / "window.png").write_bytes(png(width, height, rgb))
-            colours = len({rgb[i:i + 3] for i in range(0, len(rgb), 3 * 97)})
-            return "%s, %d colours sampled" % ("saved" if width and height else "empty", min(colours, 2))
-        report.attempt("screenshot of the window (window.png)", "saved, 2 colours sampled", screenshot)
+            return near(dominant_colour(rgb), dashboard.BACKGROUND_TEXT)
+        report.attempt("screenshot of the client area (window.png): mostly the dashboard's background",
+                       dashboard.BACKGROUND_TEXT, screenshot)
 
         # The fallback message: a page whose policy blocks the request scheme.
         page.evaluate("location.href = '/dashboard/fallback'; true")
@@ -328,7 +374,9 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
         def focus_events():
             # The Linux shell raises focus and blur from the page's window events and reads them from the same
             # channel as fallback messages, so once the later invoke is answered any event would have arrived.
-            page.evaluate("dispatchEvent(new FocusEvent('blur')); dispatchEvent(new FocusEvent('focus')); true")
+            # Elsewhere the blur and focus half shows nothing (see the report's notes): only the control is asked.
+            if launcher.focus_from_page_events:
+                page.evaluate("dispatchEvent(new FocusEvent('blur')); dispatchEvent(new FocusEvent('focus')); true")
             page.evaluate("%s(window.__HOST_INTERNALS__.invoke('version'))" % OUTCOME)
             heard = page.evaluate("window.heardEvents")
             # The control: the same listener hears a dispatch that names its id, as a host-registered one would.
@@ -336,8 +384,9 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
             control = page.evaluate("window.__internal_unstable_listeners_function_id__({event: 'host://blur', "
                                     "payload: null}, [%d]); window.heardEvents" % blur_id)
             return [heard, control]
-        report.attempt("events reach no page listener (window blur and focus, then a fallback round trip; then a "
-                       "dispatch naming the listener's id)", [[], ["host://blur"]], focus_events)
+        report.attempt("events reach no page listener (%sa fallback round trip; then a dispatch naming the listener's "
+                       "id)" % ("window blur and focus, then " if launcher.focus_from_page_events else ""),
+                       [[], ["host://blur"]], focus_events)
         report.attempt("fallback message: the request scheme was blocked by the page's policy", True,
                        lambda: page.evaluate("window.blockedByPolicy.length > 0 && window.blockedByPolicy.every("
                                              "(u) => u.startsWith('http://ipc.localhost'))"))
@@ -360,6 +409,9 @@ def run(launcher, program, out_dir, host="app.quillmere.ai"):
             process.wait()
         stderr.close()
         server.close()
+        overrides.undo()
+        if not report.passed:
+            keep_runtime_files(pathlib.Path(workspace.name), out_dir / "runtime-files")
         try:
             workspace.cleanup()
         except OSError:  # the runtime's browser may still hold its data folder for a moment after the program ends

@@ -226,6 +226,50 @@ def stand_in_runs(wine):
     return log.read_text().splitlines() if log.exists() else []
 
 
+# Registry contents the installers' runtime search is tried on, as the program's own search reads them: for each
+# channel ClientState's EBWebView first, then Clients' pv and location (HKLM in the 32-bit view, and HKCU); a value
+# counts only where the web-view module it leads to exists, and an empty or 0.0.0.0 pv means not installed.
+RUNTIME_STABLE = "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+RUNTIME_MACHINE_CLIENTS = "HKLM\\Software\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\" + RUNTIME_STABLE
+RUNTIME_USER_CLIENTS = "HKCU\\Software\\Microsoft\\EdgeUpdate\\Clients\\" + RUNTIME_STABLE
+RUNTIME_USER_STATE = "HKCU\\Software\\Microsoft\\EdgeUpdate\\ClientState\\" + RUNTIME_STABLE
+RUNTIME_APPLICATION = "C:\\Detection Runtime\\Application"
+RUNTIME_DETECTION = [
+    # what, registry values (key, name, data), version folders holding the module, found
+    ("EBWebView pointing nowhere", [(RUNTIME_USER_STATE, "EBWebView", RUNTIME_APPLICATION + "\\130.0.2849.80")], [],
+     False),
+    ("the machine's pv and location (32-bit view)",
+     [(RUNTIME_MACHINE_CLIENTS, "pv", "130.0.2849.80"), (RUNTIME_MACHINE_CLIENTS, "location", RUNTIME_APPLICATION)],
+     ["130.0.2849.80"], True),
+    ("the user's pv and location",
+     [(RUNTIME_USER_CLIENTS, "pv", "130.0.2849.80"), (RUNTIME_USER_CLIENTS, "location", RUNTIME_APPLICATION)],
+     ["130.0.2849.80"], True),
+    ("pv 0.0.0.0", [(RUNTIME_USER_CLIENTS, "pv", "0.0.0.0"), (RUNTIME_USER_CLIENTS, "location", RUNTIME_APPLICATION)],
+     ["0.0.0.0"], False),
+    ("empty pv", [(RUNTIME_USER_CLIENTS, "pv", ""), (RUNTIME_USER_CLIENTS, "location", RUNTIME_APPLICATION)],
+     ["130.0.2849.80"], False),
+    ("pv and location pointing nowhere",
+     [(RUNTIME_USER_CLIENTS, "pv", "130.0.2849.80"), (RUNTIME_USER_CLIENTS, "location", RUNTIME_APPLICATION)], [],
+     False),
+]
+
+
+def with_runtime_registry(wine, values, folders, attempt):
+    """Runs attempt() with the registry values and module folders set, and removes them afterwards."""
+    for folder in folders:
+        module = wine.unix_path(RUNTIME_APPLICATION + "\\" + folder + "\\EBWebView\\x64\\EmbeddedBrowserWebView.dll")
+        module.parent.mkdir(parents=True, exist_ok=True)
+        module.write_bytes(b"MZ")
+    try:
+        for key, name, data in values:
+            wine.run("reg", "add", key, "/v", name, "/t", "REG_SZ", "/d", data, "/f")
+        return attempt()
+    finally:
+        for key in {key for key, _, _ in values}:
+            wine.run("reg", "delete", key, "/f")
+        shutil.rmtree(wine.unix_path("C:\\Detection Runtime"), ignore_errors=True)
+
+
 def check_installed_program(wine, args, windows_path):
     """The installed program starts from its place and, with no runtime under Wine, shows the dialog."""
     shots = Path(args.build_dir) / "tests" / "packaging" / args.case
@@ -416,6 +460,15 @@ def case_setup(wine, args, values, build_dir):
         check(code == expected_code, "%s: exit code %d, expected %d" % (what, code, expected_code))
         check_installed(left_version)
         print("%s: %d" % (what, code))
+    # The runtime search over each registry table, installed over the same version: found, it installs (0);
+    # not found, /REQUIRERUNTIME refuses (8).
+    for what, registry, folders, found in RUNTIME_DETECTION:
+        code = with_runtime_registry(wine, registry, folders, lambda: run_command_line(
+            wine, '"%s" /S /REQUIRERUNTIME' % wine.windows_path(setup)))
+        check(code == (0 if found else 8), "runtime search, %s: exit code %d, expected %d" % (what, code,
+                                                                                          0 if found else 8))
+        check_installed(version)
+        print("runtime search, %s: %d" % (what, code))
     text = log.read_bytes().decode("utf-16")
     check("Installed %s %s in %s" % (values["product"], version, default_dir) in text, "the log: %r" % text)
 
@@ -586,6 +639,20 @@ def case_msi(wine, args, values, build_dir):
     check(old_code != new_code, "the product code does not change with the version")
     # msiexec would take a Unix path for a switch.
     old_msi, msi = wine.windows_path(old_msi), wine.windows_path(msi)
+
+    # The runtime search over each registry table, before anything is installed: found, REQUIRERUNTIME=1 is met
+    # (and the install is removed again); not found, it refuses with 1603's status.
+    for what, registry, folders, found in RUNTIME_DETECTION:
+        code, _ = with_runtime_registry(wine, registry, folders, lambda: wine.run(
+            "msiexec", "/i", old_msi, "/qn", "REQUIRERUNTIME=1", timeout=300))
+        check(code == (0 if found else MSI_FATAL), "runtime search, %s: msiexec ended with %d" % (what, code))
+        if found:
+            check_installed(old_version, old_code)
+            code, _ = wine.run("msiexec", "/x", old_msi, "/qn", timeout=300)
+            check(code == 0 and entries() == {}, "removing after the runtime search ended with %d" % code)
+        else:
+            check(entries() == {} and not unix_install.exists(), "runtime search, %s: installed something" % what)
+        print("runtime search, %s: %d" % (what, code))
 
     started = time.monotonic()
     # Refusals before anything is installed: no runtime (Wine has none) with REQUIRERUNTIME=1, and the user's

@@ -47,7 +47,7 @@ import subprocess
 import sys
 import tempfile
 import time
-from pathlib import Path
+from pathlib import Path, PureWindowsPath
 
 EM_DASH_TITLE = "Nolva \u2014 Zarurer Erezade"
 RUNTIME_MESSAGE = "Could not find the webview runtime, make sure it is installed"
@@ -352,20 +352,27 @@ def case_window(wine, args, probe, launcher):
         child.kill()
 
 
+# The machine's policy naming a program's runtime folder. Under Wine every process is elevated, and an elevated
+# program takes no runtime folder from its environment or the user's policies, only from this.
+RUNTIME_FOLDER_POLICY = r"HKLM\Software\Policies\Microsoft\Edge\WebView2\BrowserExecutableFolder"
+
+
 def case_missing_runtime(wine, args, probe, launcher):
     # No runtime at all, then a runtime folder too old for the program's interfaces, which counts as none.
+    program_name = PureWindowsPath(str(args.program)).name  # a Linux path or an installed program's Windows path
     for old_runtime in (None, "122.0.2365.92"):
         with tempfile.TemporaryDirectory() as folder:
-            env = dict(wine.env)
+            previous = wine.reg_value(RUNTIME_FOLDER_POLICY, program_name)
             if old_runtime:
                 dll = Path(folder) / old_runtime / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"
                 dll.parent.mkdir(parents=True)
                 dll.write_bytes(b"MZ")
-                wine.env["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = "Z:" + str(dll.parents[2]).replace("/", "\\")
+                wine.reg_add(RUNTIME_FOLDER_POLICY, program_name, "REG_SZ",
+                             "Z:" + str(dll.parents[2]).replace("/", "\\"))
             try:
                 missing_runtime_once(wine, args, probe, launcher)
             finally:
-                wine.env = env
+                wine.reg_restore(RUNTIME_FOLDER_POLICY, program_name, previous)
 
 
 def press_return(wine, probe, child):

@@ -1,5 +1,7 @@
 // Our loader's Windows side, under Wine: the documented overrides, the version read from the runtime module, the
-// documented error results, and the call into the runtime (the runtime double stands in for it).
+// documented error results, and the call into the runtime (the runtime double stands in for it). Under Wine every
+// process is elevated, so the overrides come from the machine's policies here; the environment variables and the
+// user's policies are shown to be ignored.
 
 #include "platform/webview2/loader.hpp"
 
@@ -11,9 +13,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/webview2/com_object.hpp"
 #include "platform/webview2/environment_options.hpp"
+#include "platform/webview2/process_elevation.hpp"
 #include "platform/webview2/wide_text.hpp"
 
 namespace nolva::webview2 {
@@ -43,28 +47,48 @@ class ScopedVariable {
   const wchar_t* name_;
 };
 
-// A policy value of this user for every application ("*"), removed again afterwards.
+// The test program's own file name, which names it in a policy.
+std::wstring exe_name() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const std::wstring full(path, length);
+  return full.substr(full.find_last_of(L"\\/") + 1);
+}
+
+// A policy value, for this program or for every application ("*"), removed again afterwards.
 class ScopedPolicy {
  public:
-  ScopedPolicy(const wchar_t* name, const std::wstring& value)
-      : key_(std::wstring(L"Software\\Policies\\Microsoft\\Edge\\WebView2\\") + name) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, key_.c_str(), L"*", REG_SZ, value.c_str(),
+  ScopedPolicy(HKEY root, const wchar_t* name, const std::wstring& value, const std::wstring& application = exe_name())
+      : root_(root), key_(std::wstring(L"Software\\Policies\\Microsoft\\Edge\\WebView2\\") + name) {
+    RegSetKeyValueW(root, key_.c_str(), application.c_str(), REG_SZ, value.c_str(),
                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   }
-  ~ScopedPolicy() { RegDeleteKeyW(HKEY_CURRENT_USER, key_.c_str()); }
+  ~ScopedPolicy() { RegDeleteKeyW(root_, key_.c_str()); }
   ScopedPolicy(const ScopedPolicy&) = delete;
   ScopedPolicy& operator=(const ScopedPolicy&) = delete;
 
  private:
+  HKEY root_;
   std::wstring key_;
 };
 
-TEST(Loader, FixedVersionFolderFromTheEnvironmentGivesTheModulesVersion) {
-  ScopedVariable folder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", kRuntime);
+// A machine policy, the one kind an elevated process honours.
+class ScopedMachinePolicy : public ScopedPolicy {
+ public:
+  ScopedMachinePolicy(const wchar_t* name, const std::wstring& value) : ScopedPolicy(HKEY_LOCAL_MACHINE, name, value) {}
+};
+
+TEST(Loader, UnderWineTheProcessIsElevated) {
+  // What every test below relies on; should a Wine ever report a standard token, they must be read anew.
+  EXPECT_EQ(current_process_elevation(), ProcessElevation::elevated);
+}
+
+TEST(Loader, FixedVersionFolderFromTheMachinePolicyGivesTheModulesVersion) {
+  ScopedMachinePolicy folder(L"BrowserExecutableFolder", kRuntime);
   auto version = available_browser_version(nullptr);
   ASSERT_TRUE(version) << std::hex << version.error();
   EXPECT_EQ(*version, L"138.0.3351.48");
-  // The variable wins over the caller's folder.
+  // The policy wins over the caller's folder.
   EXPECT_TRUE(available_browser_version(L"C:\\nowhere"));
 }
 
@@ -83,6 +107,8 @@ class FakeRuntimes {
   }
   FakeRuntimes(const FakeRuntimes&) = delete;
   FakeRuntimes& operator=(const FakeRuntimes&) = delete;
+
+  const std::wstring& root() const { return root_; }
 
   std::wstring add(const std::wstring& version) {
     const std::wstring folder = root_ + L"\\" + version;
@@ -106,7 +132,7 @@ TEST(Loader, RuntimesOlderThanTheProgramsInterfacesCountAsMissing) {
       {L"123.0.2420.46", false}, {L"123.0.2420.47", true}, {L"124.0.2478.51", true}, {L"138.0.3351.48", true},
   };
   for (const auto& c : cases) {
-    ScopedVariable folder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", runtimes.add(c.version));
+    ScopedMachinePolicy folder(L"BrowserExecutableFolder", runtimes.add(c.version));
     auto version = available_browser_version(nullptr);
     EXPECT_EQ(version.has_value(), c.accepted) << narrow(c.version);
     if (c.accepted) {
@@ -136,26 +162,96 @@ TEST(Loader, DocumentedErrors) {
   EXPECT_EQ(create_environment(nullptr, nullptr, nullptr, handler.get()), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
 }
 
-TEST(Loader, PolicyAppliesOnlyWhileNoOverrideVariableIsSet) {
-  ScopedPolicy folder(L"BrowserExecutableFolder", kRuntime);
+TEST(Loader, ElevatedTheVariablesAndTheUsersPoliciesAreIgnoredAndTheMachinesApply) {
   struct Case {
-    const wchar_t* variable;  // set to a value that names no folder
-    bool policy_applies;
+    const wchar_t* variable;  // set to the runtime's folder, or to a value that names none
+    bool user_policy;         // the user's policy names the runtime's folder
+    bool machine_policy;      // the machine's policy names the runtime's folder
+    bool found;
   };
   const Case cases[] = {
-      {nullptr, true},
-      {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", false},
-      {L"WEBVIEW2_USER_DATA_FOLDER", false},
-      {L"WEBVIEW2_RELEASE_CHANNELS", false},
-      {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", true},  // deprecated: no override at all
+      {nullptr, false, true, true},
+      {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", false, false, false},
+      {nullptr, true, false, false},
+      {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", true, false, false},
+      // A variable no longer hides the machine's policy.
+      {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", false, true, true},
+      {L"WEBVIEW2_USER_DATA_FOLDER", false, true, true},
+      {L"WEBVIEW2_RELEASE_CHANNELS", false, true, true},
+      {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", false, true, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.variable ? c.variable : L"no variable");
+    SCOPED_TRACE(std::string(c.variable ? narrow(c.variable) : "no variable") + (c.user_policy ? ", user" : "") +
+                 (c.machine_policy ? ", machine" : ""));
     std::optional<ScopedVariable> variable;
-    if (c.variable) variable.emplace(c.variable, L"1");
+    if (c.variable)
+      variable.emplace(c.variable, c.variable == std::wstring(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER")
+                                       ? kRuntime
+                                       : std::wstring(L"1"));
+    std::optional<ScopedPolicy> user;
+    if (c.user_policy) user.emplace(HKEY_CURRENT_USER, L"BrowserExecutableFolder", kRuntime);
+    std::optional<ScopedMachinePolicy> machine;
+    if (c.machine_policy) machine.emplace(L"BrowserExecutableFolder", kRuntime);
     const auto version = available_browser_version(L"C:\\nowhere");
-    if (c.policy_applies) {
+    if (c.found) {
       EXPECT_EQ(version.value_or(L""), L"138.0.3351.48");
+    } else {
+      ASSERT_FALSE(version);
+      EXPECT_EQ(version.error(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    }
+  }
+}
+
+// The installed runtime, found through the registry of this prefix: ClientState's EBWebView or the documented
+// Clients values. Read in the 32-bit view, where the runtime's installer writes.
+TEST(Loader, InstalledRuntimeThroughEitherRegistryKey) {
+  FakeRuntimes runtimes;
+  const std::wstring folder = runtimes.add(L"130.0.2849.80");
+  const std::wstring guid = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+  struct Value {
+    const wchar_t* key;
+    const wchar_t* name;
+    std::wstring value;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Value> values;
+    bool found;
+  };
+  const Case cases[] = {
+      {"EBWebView", {{L"ClientState", L"EBWebView", folder}}, true},
+      {"pv and location", {{L"Clients", L"pv", L"130.0.2849.80"}, {L"Clients", L"location", runtimes.root()}}, true},
+      {"EBWebView pointing nowhere, then pv and location",
+       {{L"ClientState", L"EBWebView", runtimes.root() + L"\\131.0.2903.40"},
+        {L"Clients", L"pv", L"130.0.2849.80"},
+        {L"Clients", L"location", runtimes.root()}},
+       true},
+      {"pv pointing nowhere",
+       {{L"Clients", L"pv", L"131.0.2903.40"}, {L"Clients", L"location", runtimes.root()}},
+       false},
+      {"pv 0.0.0.0", {{L"Clients", L"pv", L"0.0.0.0"}, {L"Clients", L"location", runtimes.root()}}, false},
+      {"empty pv", {{L"Clients", L"pv", L""}, {L"Clients", L"location", runtimes.root()}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Value& v : c.values) {
+      const std::wstring key = std::wstring(L"Software\\Microsoft\\EdgeUpdate\\") + v.key + L"\\" + guid;
+      HKEY opened = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr,
+                                &opened, nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExW(opened, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.value.c_str()),
+                     static_cast<DWORD>((v.value.size() + 1) * sizeof(wchar_t)));
+      RegCloseKey(opened);
+    }
+    const auto version = available_browser_version(nullptr);
+    for (const wchar_t* key : {L"ClientState", L"Clients"}) {
+      RegDeleteKeyExW(HKEY_CURRENT_USER,
+                      (std::wstring(L"Software\\Microsoft\\EdgeUpdate\\") + key + L"\\" + guid).c_str(),
+                      KEY_WOW64_32KEY, 0);
+    }
+    if (c.found) {
+      EXPECT_EQ(version.value_or(L""), L"130.0.2849.80");
     } else {
       ASSERT_FALSE(version);
       EXPECT_EQ(version.error(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
@@ -173,7 +269,7 @@ TEST(Loader, FixedVersionFolderOnANetworkShareIsRefused) {
     EXPECT_EQ(available_browser_version(folder).error(), kNetworkRuntimeFolder);
     EXPECT_EQ(create_environment(folder, nullptr, nullptr, handler.get()), kNetworkRuntimeFolder);
   }
-  ScopedVariable override_folder(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"\\\\nolva-no-such-server\\share\\rt");
+  ScopedMachinePolicy override_folder(L"BrowserExecutableFolder", L"\\\\nolva-no-such-server\\share\\rt");
   EXPECT_EQ(available_browser_version(kRuntime.c_str()).error(), kNetworkRuntimeFolder);
   const std::string text = error_text(kNetworkRuntimeFolder);
   EXPECT_EQ(text.rfind("WebView2 error: ", 0), 0u) << text;
@@ -194,8 +290,8 @@ TEST(Loader, CallsTheRuntimeWithOverridesApplied) {
   const std::wstring log = std::wstring(temp) + L"nolva-loader-test.jsonl";
   DeleteFileW(log.c_str());
   ScopedVariable log_variable(L"NOLVA_RUNTIME_DOUBLE_LOG", log);
-  ScopedVariable data(L"WEBVIEW2_USER_DATA_FOLDER", L"C:\\override-data");
-  ScopedVariable arguments(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--extra-switch");
+  ScopedMachinePolicy data(L"UserDataFolder", L"C:\\override-data");
+  ScopedMachinePolicy arguments(L"AdditionalBrowserArguments", L"--extra-switch");
   ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
 
   bool done = false;

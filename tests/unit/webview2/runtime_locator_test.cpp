@@ -68,6 +68,8 @@ struct FakeMachine {
   }
 };
 
+std::string narrow_for_test(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 constexpr std::wstring_view kStable = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 constexpr std::wstring_view kBeta = L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}";
 constexpr std::wstring_view kCanary = L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}";
@@ -123,6 +125,148 @@ TEST(RuntimeLocator, SkipsTooOldMissingAndUnparsableInstallations) {
                     L"Software\\Microsoft\\EdgeUpdate\\ClientState\\" + std::wstring(kBeta), L"EBWebView"}] =
       L"C:\\Gone\\Application\\131.0.0.0";
   EXPECT_FALSE(locate_runtime(machine.view(), L""));
+}
+
+// One registry value of a channel's installation: under ClientState (EBWebView) or Clients (pv, location).
+struct InstallValue {
+  RegistryRoot root;
+  RegistryView view;
+  const wchar_t* key;  // "ClientState" or "Clients"
+  std::wstring_view guid;
+  const wchar_t* name;
+  std::wstring value;
+};
+
+TEST(RuntimeLocator, InstalledRuntimeFromClientStateThenTheDocumentedClientsKey) {
+  const auto machine_wide = RegistryRoot::local_machine;
+  const auto user = RegistryRoot::current_user;
+  const auto wow32 = RegistryView::wow32;
+  const std::wstring application = L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application";
+  const std::wstring user_application = L"C:\\Users\\u\\AppData\\Local\\Microsoft\\EdgeWebView\\Application";
+  const std::wstring module = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+  struct Case {
+    const char* what;
+    std::vector<InstallValue> values;
+    std::vector<std::wstring> modules;
+    std::wstring expected_dll;  // empty: no runtime
+    std::wstring expected_version;
+  };
+  const Case cases[] = {
+      {"EBWebView only",
+       {{machine_wide, wow32, L"ClientState", kStable, L"EBWebView", kMachineStable}},
+       {kMachineStable + module},
+       kMachineStable + module,
+       L"130.0.2849.80"},
+      {"pv and location only",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L"130.0.2849.80"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {application + L"\\130.0.2849.80" + module},
+       application + L"\\130.0.2849.80" + module,
+       L"130.0.2849.80"},
+      {"location with a trailing separator and forward slashes",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L"130.0.2849.80"},
+        {machine_wide, wow32, L"Clients", kStable, L"location",
+         L"C:/Program Files (x86)/Microsoft/EdgeWebView/Application/"}},
+       {application + L"\\130.0.2849.80" + module},
+       application + L"\\130.0.2849.80" + module,
+       L"130.0.2849.80"},
+      {"EBWebView first, though Clients names a newer one",
+       {{machine_wide, wow32, L"ClientState", kStable, L"EBWebView", kMachineStable},
+        {machine_wide, wow32, L"Clients", kStable, L"pv", L"131.0.2903.40"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {kMachineStable + module, application + L"\\131.0.2903.40" + module},
+       kMachineStable + module,
+       L"130.0.2849.80"},
+      {"empty EBWebView: Clients",
+       {{machine_wide, wow32, L"ClientState", kStable, L"EBWebView", L""},
+        {machine_wide, wow32, L"Clients", kStable, L"pv", L"130.0.2849.80"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {application + L"\\130.0.2849.80" + module},
+       application + L"\\130.0.2849.80" + module,
+       L"130.0.2849.80"},
+      {"EBWebView pointing nowhere: Clients",
+       {{machine_wide, wow32, L"ClientState", kStable, L"EBWebView", L"C:\\Gone\\Application\\129.0.2792.65"},
+        {machine_wide, wow32, L"Clients", kStable, L"pv", L"130.0.2849.80"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {application + L"\\130.0.2849.80" + module},
+       application + L"\\130.0.2849.80" + module,
+       L"130.0.2849.80"},
+      {"machine's Clients pointing nowhere: the user's",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L"130.0.2849.80"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application},
+        {user, wow32, L"Clients", kStable, L"pv", L"131.0.2903.40"},
+        {user, wow32, L"Clients", kStable, L"location", user_application}},
+       {user_application + L"\\131.0.2903.40" + module},
+       user_application + L"\\131.0.2903.40" + module,
+       L"131.0.2903.40"},
+      {"a pre-release channel through Clients carries its name",
+       {{user, wow32, L"Clients", kBeta, L"pv", L"131.0.2903.9"},
+        {user, wow32, L"Clients", kBeta, L"location", user_application}},
+       {user_application + L"\\131.0.2903.9" + module},
+       user_application + L"\\131.0.2903.9" + module,
+       L"131.0.2903.9 beta"},
+      {"pv pointing nowhere",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L"130.0.2849.80"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {},
+       L"",
+       L""},
+      {"empty pv",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L""},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {application + L"\\" + module},
+       L"",
+       L""},
+      {"pv 0.0.0.0 (uninstalled)",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L"0.0.0.0"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {application + L"\\0.0.0.0" + module},
+       L"",
+       L""},
+      {"pv without location",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L"130.0.2849.80"}},
+       {application + L"\\130.0.2849.80" + module},
+       L"",
+       L""},
+      {"location without pv",
+       {{machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {application + L"\\130.0.2849.80" + module},
+       L"",
+       L""},
+      {"pv that is no version",
+       {{machine_wide, wow32, L"Clients", kStable, L"pv", L"latest"},
+        {machine_wide, wow32, L"Clients", kStable, L"location", application}},
+       {application + L"\\latest" + module},
+       L"",
+       L""},
+      {"the machine's keys in the 64-bit view, where the installer never writes them",
+       {{machine_wide, RegistryView::native, L"Clients", kStable, L"pv", L"130.0.2849.80"},
+        {machine_wide, RegistryView::native, L"Clients", kStable, L"location", application},
+        {machine_wide, RegistryView::native, L"ClientState", kStable, L"EBWebView", kMachineStable}},
+       {application + L"\\130.0.2849.80" + module, kMachineStable + module},
+       L"",
+       L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMachine machine;
+    for (const InstallValue& v : c.values) {
+      machine.registry[{v.root, v.view,
+                        std::wstring(L"Software\\Microsoft\\EdgeUpdate\\") + v.key + L"\\" + std::wstring(v.guid),
+                        v.name}] = v.value;
+    }
+    machine.files.insert(c.modules.begin(), c.modules.end());
+    auto found = locate_runtime(machine.view(), L"");
+    if (c.expected_dll.empty()) {
+      ASSERT_FALSE(found) << narrow_for_test(found->dll_path);
+      EXPECT_EQ(found.error(), LocateFailure::not_found);
+    } else {
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->dll_path, c.expected_dll);
+      EXPECT_EQ(found->version, c.expected_version);
+      EXPECT_FALSE(found->fixed_version);
+    }
+  }
 }
 
 TEST(RuntimeLocator, FixedVersionFolderAbsoluteOrBesideTheExecutable) {
@@ -252,9 +396,75 @@ TEST(LoaderOverrides, PoliciesCountOnlyWhenNoVariableIsSet) {
     FakeMachine machine;
     machine.environment = c.environment;
     set_policies(machine, policies);
-    const auto got = read_loader_overrides(machine.view());
+    const auto got = read_loader_overrides(machine.view(), ProcessElevation::standard);
     const std::wstring trace = c.environment.empty() ? L"no variables" : c.environment.begin()->first;
     SCOPED_TRACE(trace.c_str());
+    EXPECT_EQ(got.browser_folder, c.expected.browser_folder);
+    EXPECT_EQ(got.user_data_folder, c.expected.user_data_folder);
+    EXPECT_EQ(got.additional_arguments, c.expected.additional_arguments);
+    EXPECT_EQ(got.least_stable_first, c.expected.least_stable_first);
+    EXPECT_EQ(got.channels, c.expected.channels);
+  }
+}
+
+TEST(LoaderOverrides, AnElevatedProcessReadsOnlyTheMachinesPolicies) {
+  // Every override set three ways: a variable, the user's policy and the machine's policy, each its own value.
+  const std::map<std::wstring, std::wstring> variables = {
+      {L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", L"C:\\env-runtime"},
+      {L"WEBVIEW2_USER_DATA_FOLDER", L"C:\\env-data"},
+      {L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", L"--env-switch"},
+      {L"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", L"1"},
+      {L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"1"},
+      {L"WEBVIEW2_RELEASE_CHANNELS", L"2"},
+  };
+  const std::vector<PolicyValue> user_policies = {
+      {RegistryRoot::current_user, L"BrowserExecutableFolder", L"nolva.exe", L"C:\\user-runtime"},
+      {RegistryRoot::current_user, L"UserDataFolder", L"nolva.exe", L"C:\\user-data"},
+      {RegistryRoot::current_user, L"AdditionalBrowserArguments", L"nolva.exe", L"--user-switch"},
+      {RegistryRoot::current_user, L"ChannelSearchKind", L"nolva.exe", L"1"},
+      {RegistryRoot::current_user, L"ReleaseChannels", L"nolva.exe", L"3"},
+  };
+  const std::vector<PolicyValue> machine_policies = {
+      {RegistryRoot::local_machine, L"BrowserExecutableFolder", L"nolva.exe", L"C:\\machine-runtime"},
+      {RegistryRoot::local_machine, L"UserDataFolder", L"nolva.exe", L"C:\\machine-data"},
+      {RegistryRoot::local_machine, L"AdditionalBrowserArguments", L"*", L"--machine-switch"},
+  };
+  const LoaderOverrides from_variables{L"C:\\env-runtime", L"C:\\env-data", L"--env-switch", true,
+                                       channel_bit(Channel::dev)};
+  const LoaderOverrides from_user{L"C:\\user-runtime", L"C:\\user-data", L"--user-switch", true,
+                                  channel_bit(Channel::canary)};
+  const LoaderOverrides from_machine{L"C:\\machine-runtime", L"C:\\machine-data", L"--machine-switch", false,
+                                     all_channels};
+  struct Case {
+    const char* what;
+    bool with_variables, with_user_policies, with_machine_policies;
+    ProcessElevation elevation;
+    LoaderOverrides expected;
+  };
+  const auto standard = ProcessElevation::standard;
+  const auto elevated = ProcessElevation::elevated;
+  const Case cases[] = {
+      {"standard: the variables", true, true, true, standard, from_variables},
+      // Value by value: the machine sets no channel policy, so the user's channel policies hold.
+      {"standard: the machine's policies before the user's",
+       false,
+       true,
+       true,
+       standard,
+       {L"C:\\machine-runtime", L"C:\\machine-data", L"--machine-switch", true, channel_bit(Channel::canary)}},
+      {"standard: the user's policies", false, true, false, standard, from_user},
+      {"elevated: the machine's policies, not the variables", true, true, true, elevated, from_machine},
+      {"elevated: neither the variables nor the user's policies", true, true, false, elevated, LoaderOverrides{}},
+      {"elevated: not the variables alone", true, false, false, elevated, LoaderOverrides{}},
+      {"elevated: the machine's policies alone", false, false, true, elevated, from_machine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeMachine machine;
+    if (c.with_variables) machine.environment = variables;
+    if (c.with_user_policies) set_policies(machine, user_policies);
+    if (c.with_machine_policies) set_policies(machine, machine_policies);
+    const auto got = read_loader_overrides(machine.view(), c.elevation);
     EXPECT_EQ(got.browser_folder, c.expected.browser_folder);
     EXPECT_EQ(got.user_data_folder, c.expected.user_data_folder);
     EXPECT_EQ(got.additional_arguments, c.expected.additional_arguments);
@@ -266,14 +476,14 @@ TEST(LoaderOverrides, PoliciesCountOnlyWhenNoVariableIsSet) {
 TEST(LoaderOverrides, UserModelIdNamesTheApplicationFirstAndIsReadOnlyUnderAPolicyKey) {
   FakeMachine machine;
   machine.app_user_model_id = L"Quillmere.Nolva";
-  (void)read_loader_overrides(machine.view());
+  (void)read_loader_overrides(machine.view(), ProcessElevation::standard);
   EXPECT_EQ(machine.app_user_model_id_reads, 0) << "no policy key, so the shell library need not be loaded";
 
   const std::wstring key = L"Software\\Policies\\Microsoft\\Edge\\WebView2\\BrowserExecutableFolder";
   machine.registry[{RegistryRoot::current_user, RegistryView::native, key, L"nolva.exe"}] = L"C:\\by-name";
-  EXPECT_EQ(read_loader_overrides(machine.view()).browser_folder, L"C:\\by-name");
+  EXPECT_EQ(read_loader_overrides(machine.view(), ProcessElevation::standard).browser_folder, L"C:\\by-name");
   machine.registry[{RegistryRoot::current_user, RegistryView::native, key, L"Quillmere.Nolva"}] = L"C:\\by-id";
-  EXPECT_EQ(read_loader_overrides(machine.view()).browser_folder, L"C:\\by-id");
+  EXPECT_EQ(read_loader_overrides(machine.view(), ProcessElevation::standard).browser_folder, L"C:\\by-id");
   EXPECT_GT(machine.app_user_model_id_reads, 0);
 }
 
@@ -308,7 +518,7 @@ TEST(LoaderOverrides, ChannelSearchOrderAndChannelList) {
     FakeMachine machine;
     machine.environment = c.environment;
     set_policies(machine, c.policies);
-    auto overrides = read_loader_overrides(machine.view());
+    auto overrides = read_loader_overrides(machine.view(), ProcessElevation::standard);
     SCOPED_TRACE(!c.environment.empty() ? c.environment.begin()->first.c_str()
                  : c.policies.empty()   ? L"nothing set"
                                         : c.policies.front().name);
@@ -320,7 +530,7 @@ TEST(LoaderOverrides, ChannelSearchOrderAndChannelList) {
 TEST(LoaderOverrides, EmptyVariableCountsAsAbsentAndCallerFolderIsKept) {
   FakeMachine machine;
   machine.environment[L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = L"";
-  auto overrides = read_loader_overrides(machine.view());
+  auto overrides = read_loader_overrides(machine.view(), ProcessElevation::standard);
   EXPECT_FALSE(overrides.browser_folder);
   EXPECT_EQ(effective_browser_folder(overrides, L"C:\\mine"), L"C:\\mine");
   EXPECT_EQ(effective_browser_folder(overrides, nullptr), L"");

@@ -64,11 +64,15 @@ class Run:
                 "\n".join(json.dumps(e)[:300] for e in self.log))
 
 
+RUNTIME_FOLDER_POLICY = r"HKLM\Software\Policies\Microsoft\Edge\WebView2\BrowserExecutableFolder"
+
+
 class Harness:
     def __init__(self, options):
         self.options = options
         self.prefix = os.path.join(options.build_dir, "wineprefix-webview2")
         self.last = None
+        self.pointed = set()
 
     def environment(self, folder, script):
         env = dict(os.environ)
@@ -78,14 +82,33 @@ class Harness:
             # A UTF-8 locale every machine has; Wine names its language en-US.
             "LANG": "C.UTF-8",
             "LC_ALL": "C.UTF-8",
-            "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER": windows_path(self.options.runtime),
             "NOLVA_RUNTIME_DOUBLE_LOG": windows_path(os.path.join(folder, "calls.jsonl")),
             "NOLVA_RUNTIME_DOUBLE_SCRIPT": windows_path(os.path.join(folder, "script.json")),
         })
-        for name in ("WEBVIEW2_USER_DATA_FOLDER", "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
+        for name in ("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "WEBVIEW2_USER_DATA_FOLDER",
+                     "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS",
                      "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "WEBVIEW2_CHANNEL_SEARCH_KIND", "WEBVIEW2_RELEASE_CHANNELS"):
             env.pop(name, None)
         return env
+
+    def point_at_the_double(self, program):
+        """Names the double's folder in the machine's policy for this program: under Wine every process is elevated,
+        and an elevated program takes its runtime folder from no other override."""
+        if program in self.pointed:
+            return
+        name = program.replace("\\", "/").rsplit("/", 1)[-1]
+        env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        subprocess.run([self.options.wine_run, "reg", "add", RUNTIME_FOLDER_POLICY, "/v", name, "/t", "REG_SZ", "/d",
+                        windows_path(self.options.runtime), "/f"], env=env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120)
+        self.pointed.add(program)
+
+    def remove_policy(self):
+        if self.pointed:
+            env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+            subprocess.run([self.options.wine_run, "reg", "delete", RUNTIME_FOLDER_POLICY, "/f"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+            self.pointed.clear()
 
     def stop_wineserver(self):
         """Ends the prefix's wineserver and every program it still runs, so that none outlives this test's screen
@@ -103,6 +126,7 @@ class Harness:
             with open(os.path.join(folder, "script.json"), "w") as file:
                 json.dump(script, file)
             env = self.environment(folder, script)
+            self.point_at_the_double(self.options.program)
             program = self.wine(env, self.options.program, *arguments, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 text=True)
             try:
@@ -889,6 +913,7 @@ def main():
             print(harness.last.describe())
         return 1
     finally:
+        harness.remove_policy()
         harness.stop_wineserver()
     print(f"PASS {options.case}")
     return 0
