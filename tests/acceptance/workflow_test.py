@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The hosted-runner workflow cannot run here: this checks that it parses, has the shape the README describes,
-runs the commands the README's "Checking on real Windows" and "Building on Windows" sections give, that the
+"""The hosted-runner workflow cannot run here: this checks that it parses, has the shape docs/windows.md describes,
+runs the commands its "Checking on real Windows" and "Building on Windows" sections give, that the
 presets those commands name are ones CMake reads, and that the Windows scripts at least compile (their ctypes and
 registry calls need Windows)."""
 
@@ -14,7 +14,7 @@ import unittest
 
 import yaml
 
-WORKFLOW = README = CMAKE = None
+WORKFLOW = WINDOWS_DOC = CMAKE = None
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
 # What the build on Windows takes from pacman, by what needs it: the compilers and binutils (windres), CMake and
@@ -24,7 +24,7 @@ BUILD_NEEDS = {"toolchain", "cmake", "ninja", "pkgconf", "python", "nlohmann-jso
 
 
 def section(name):
-    text = README.read_text(encoding="utf-8")
+    text = WINDOWS_DOC.read_text(encoding="utf-8")
     return text.split("## " + name, 1)[1].split("\n## ", 1)[0]
 
 
@@ -178,5 +178,5 @@ class Workflow(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    WORKFLOW, README, CMAKE = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
+    WORKFLOW, WINDOWS_DOC, CMAKE = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -441,7 +441,7 @@ def case_setup(wine, args, values, build_dir):
               if (wine.reg_query(k) or {}).get("DisplayName", (None, None))[1] == values["product"]]
     check(len(others) == 1, "Uninstall entries named %s: %r" % (values["product"], others))
 
-    # The version matrix over this one pair, and the refusals, each with its exit code (README: IT) and the
+    # The version matrix over this one pair, and the refusals, each with its exit code (docs/installing-and-deploying.md) and the
     # version left installed.
     log = wine.unix_path("C:\\Nolva Logs\\setup.log")
     matrix = [

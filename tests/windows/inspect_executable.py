@@ -184,7 +184,7 @@ def check_manifest(found):
     )
 
 
-# What the README says nolva.exe loads at start, and what it loads only on the first call of a function.
+# What docs/architecture.md says nolva.exe loads at start, and what it loads only on the first call of a function.
 IMPORTED_AT_START = ["advapi32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll"]
 LOADED_ON_FIRST_CALL = ["comctl32.dll", "ole32.dll", "shell32.dll", "shlwapi.dll", "version.dll"]
 
