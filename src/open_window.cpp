@@ -8,21 +8,22 @@
 
 namespace nolva::startup {
 
-std::shared_ptr<host::PageBridge> make_application_bridge(const ApplicationBuilder& builder,
+std::shared_ptr<host::PageBridge> make_application_bridge(const BridgeKeyAndScripts& key_and_scripts,
                                                           const ApplicationContext& context) {
   return std::make_shared<host::PageBridge>(
-      [&builder](std::string_view candidate) { return builder.bridge_key().matches(candidate); },
+      [&key_and_scripts](std::string_view candidate) { return key_and_scripts.bridge_key().matches(candidate); },
       host::check_with(context.command_authority));
 }
 
-Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop, const ApplicationBuilder& builder,
-                           const ApplicationContext& context, const config::WindowSettings& settings,
-                           const std::shared_ptr<host::PageBridge>& bridge, std::function<void(OpenWindow)> on_open) {
+Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop,
+                           const BridgeKeyAndScripts& key_and_scripts, const ApplicationContext& context,
+                           const config::WindowSettings& settings, const std::shared_ptr<host::PageBridge>& bridge,
+                           std::function<void(OpenWindow)> on_open) {
   auto window = shell.create_window(settings, context.default_window_icon);
   if (!window) return fail("runtime error: " + window.error().message);
 
   shell::WebViewSpec view_spec = base_webview_spec(context.settings, settings);
-  auto scripts = builder.bridge_scripts_for(context.settings, settings);
+  auto scripts = key_and_scripts.bridge_scripts_for(context.settings, settings);
   if (!scripts) {
     (*window)->destroy();
     return fail("runtime error: " + scripts.error().message);

@@ -9,8 +9,8 @@
 #include "host/page_bridge.hpp"
 #include "platform/base/expected.hpp"
 #include "platform/shell/window_shell.hpp"
-#include "src/application_builder.hpp"
 #include "src/application_context.hpp"
+#include "src/bridge_key_and_scripts.hpp"
 
 namespace nolva::startup {
 
@@ -20,15 +20,16 @@ struct OpenWindow {
 };
 
 // The one bridge of a run, for all its web views (it holds the host-wide channel data queue): this run's key
-// test and the context's permission check. Builder and context must outlive it.
-[[nodiscard]] std::shared_ptr<host::PageBridge> make_application_bridge(const ApplicationBuilder& builder,
+// test and the context's permission check. Key, scripts and context must outlive it.
+[[nodiscard]] std::shared_ptr<host::PageBridge> make_application_bridge(const BridgeKeyAndScripts& key_and_scripts,
                                                                         const ApplicationContext& context);
 
 // Creates the window and starts its web view; `on_open` receives both once the web view exists. A failure is
 // returned, and a web view that cannot be created is fatal; a window the user closes before then just ends the
 // run.
-Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop, const ApplicationBuilder& builder,
-                           const ApplicationContext& context, const config::WindowSettings& settings,
-                           const std::shared_ptr<host::PageBridge>& bridge, std::function<void(OpenWindow)> on_open);
+Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop,
+                           const BridgeKeyAndScripts& key_and_scripts, const ApplicationContext& context,
+                           const config::WindowSettings& settings, const std::shared_ptr<host::PageBridge>& bridge,
+                           std::function<void(OpenWindow)> on_open);
 
 }  // namespace nolva::startup

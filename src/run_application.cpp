@@ -9,12 +9,12 @@
 
 namespace nolva::startup {
 
-Expected<void> run_application(shell::WindowShell& shell, ApplicationBuilder builder,
+Expected<void> run_application(shell::WindowShell& shell, BridgeKeyAndScripts key_and_scripts,
                                std::unique_ptr<const ApplicationContext> context) {
-  // Builder, context and the open windows live in this frame for the whole run: the loop never comes back here
+  // Key and scripts, context and the open windows live in this frame for the whole run: the loop never comes back here
   // while it runs.
   std::vector<OpenWindow> open_windows;
-  const auto bridge = make_application_bridge(builder, *context);
+  const auto bridge = make_application_bridge(key_and_scripts, *context);
   return shell.run([&](shell::EventLoop& loop) {
     // The first window's web view names the data folder every web view of the run shares.
     const auto first = std::ranges::find_if(context->settings.windows, &config::WindowSettings::create_at_startup);
@@ -29,7 +29,7 @@ Expected<void> run_application(shell::WindowShell& shell, ApplicationBuilder bui
     }
     for (const auto& settings : context->settings.windows) {
       if (!settings.create_at_startup) continue;
-      auto started = open_window(shell, loop, builder, *context, settings, bridge,
+      auto started = open_window(shell, loop, key_and_scripts, *context, settings, bridge,
                                  [&open_windows](OpenWindow opened) { open_windows.push_back(std::move(opened)); });
       if (!started) system::fatal("Failed to setup app: " + started.error().message);
     }

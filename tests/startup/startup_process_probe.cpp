@@ -19,14 +19,14 @@ int main(int argc, char** argv) {
   parts.make_shell = shell::make_window_shell;
   if (mode == "reveal-key" && argc > 2) {
     const int fd = std::stoi(argv[2]);
-    parts.create_builder = [fd] {
-      auto builder = startup::ApplicationBuilder::create_default();
-      if (builder) {
-        const auto key = builder->bridge_key().text_for_page_scripts();
+    parts.create_key_and_scripts = [fd] {
+      auto key_and_scripts = startup::BridgeKeyAndScripts::create_default();
+      if (key_and_scripts) {
+        const auto key = key_and_scripts->bridge_key().text_for_page_scripts();
         (void)::write(fd, key.data(), key.size());
         ::close(fd);
       }
-      return builder;
+      return key_and_scripts;
     };
   } else if (mode == "no-browser") {
     parts.make_shell = []() -> std::unique_ptr<shell::WindowShell> {

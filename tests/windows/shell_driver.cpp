@@ -25,7 +25,7 @@
 #include "config/icon_image.hpp"
 #include "icons/default_window_icon.hpp"
 #include "platform/windows/window_shell.hpp"
-#include "src/application_builder.hpp"
+#include "src/bridge_key_and_scripts.hpp"
 #include "src/context_builder.hpp"
 #include "src/open_window.hpp"
 #include "src/webview_spec.hpp"
@@ -100,15 +100,15 @@ int main(int argc, char** argv) {
   static std::shared_ptr<nolva::shell::Window> record_window;
   static std::shared_ptr<nolva::shell::WebView> record_webview;
   if (listeners) {
-    static auto builder = nolva::startup::ApplicationBuilder::create_default();
-    if (!builder) return fail(builder.error().message.c_str());
+    static auto key_and_scripts = nolva::startup::BridgeKeyAndScripts::create_default();
+    if (!key_and_scripts) return fail(key_and_scripts.error().message.c_str());
     static const auto context = nolva::startup::build_context(nolva::startup::product_context_steps());
-    static const auto bridge = nolva::startup::make_application_bridge(*builder, *context);
+    static const auto bridge = nolva::startup::make_application_bridge(*key_and_scripts, *context);
     static nolva::startup::OpenWindow opened;
     auto result = shell.run([&shell](nolva::shell::EventLoop& loop) {
       auto started =
-          nolva::startup::open_window(shell, loop, *builder, *context, context->settings.windows.front(), bridge,
-                                      [](nolva::startup::OpenWindow window) {
+          nolva::startup::open_window(shell, loop, *key_and_scripts, *context, context->settings.windows.front(),
+                                      bridge, [](nolva::startup::OpenWindow window) {
                                         opened = std::move(window);
                                         auto registered = bridge->events().register_listener(
                                             *opened.webview, "host://resize", 1, R"({"kind":"Any"})", 2);

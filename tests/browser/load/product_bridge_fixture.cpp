@@ -69,8 +69,8 @@ struct ProductBridgeTest::Held {
 
 ProductBridgeTest::ProductBridgeTest()
     : context_(startup::build_context_on_worker(startup::product_context_steps())),
-      builder_(startup::ApplicationBuilder::create_default().value()),
-      key_(builder_->bridge_key()),
+      key_and_scripts_(startup::BridgeKeyAndScripts::create_default().value()),
+      key_(key_and_scripts_->bridge_key()),
       authority_(context_->command_authority),
       assets_(context_, &context_->asset_table),
       held_(std::make_shared<Held>()) {}
@@ -118,13 +118,13 @@ shell::SchemeScreen counted(shell::SchemeScreen inner, SchemeCounts& counts) {
 }  // namespace
 
 void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions options) {
-  bridge_ = startup::make_application_bridge(*builder_, *context_);
+  bridge_ = startup::make_application_bridge(*key_and_scripts_, *context_);
 
   HarnessOptions harness_options;
   harness_options.site = std::move(site);
   harness_options.user_data_dir = std::move(options.user_data_dir);
   harness_options.open = [this](shell::WindowShell& shell, shell::EventLoop& loop, HarnessOptions::Opened on_open) {
-    return startup::open_window(shell, loop, *builder_, *context_, context_->settings.windows.front(), bridge_,
+    return startup::open_window(shell, loop, *key_and_scripts_, *context_, context_->settings.windows.front(), bridge_,
                                 [on_open](startup::OpenWindow opened) { on_open(opened.window, opened.webview); });
   };
   // On the way to the shell, after the product has put its schemes and message handler in.

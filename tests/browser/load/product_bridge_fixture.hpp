@@ -1,7 +1,7 @@
 #pragma once
 
 // The dashboard page in headless Chromium with the window opened by the product's own wiring: the application's
-// context and builder (this run's key and scripts, the real permission check, the embedded asset table) and its
+// context, key and scripts (this run's key and scripts, the real permission check, the embedded asset table) and its
 // open_window, which puts the page bridge and the local page scheme into the web view. Every exchange of both schemes
 // is counted on its way through, so a test can tell that each request was answered exactly once.
 
@@ -18,8 +18,8 @@
 #include "host/page_bridge.hpp"
 #include "permissions/command_authority.hpp"
 #include "platform/system/task_pool.hpp"
-#include "src/application_builder.hpp"
 #include "src/application_context.hpp"
+#include "src/bridge_key_and_scripts.hpp"
 #include "tests/browser/harness/browser_test.hpp"
 
 namespace nolva::browser_test {
@@ -78,7 +78,7 @@ struct ProductBridgeOptions {
 class ProductBridgeTest : public BrowserTest {
   // The application's own parts, declared first: the members below refer to them.
   std::shared_ptr<const startup::ApplicationContext> context_;
-  std::optional<startup::ApplicationBuilder> builder_;
+  std::optional<startup::BridgeKeyAndScripts> key_and_scripts_;
 
  protected:
   ProductBridgeTest();
@@ -103,7 +103,7 @@ class ProductBridgeTest : public BrowserTest {
 
   [[nodiscard]] std::string key_text() const { return std::string(key_.text_for_page_scripts()); }
 
-  const host::BridgeKey& key_;                      // the builder's
+  const host::BridgeKey& key_;                      // the run's
   const permissions::CommandAuthority& authority_;  // the context's
   std::shared_ptr<const assets::AssetTable> assets_;
   std::shared_ptr<host::PageBridge> bridge_;

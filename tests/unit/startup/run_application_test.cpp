@@ -28,12 +28,12 @@ config::WindowSettings window(std::string label, bool at_startup) {
 
 TEST(RunApplication, CreatesTheStartUpWindowsInOrderEachWithItsWebViewOnceTheLoopRuns) {
   test::RecordingShell shell;
-  auto builder = ApplicationBuilder::create_default();
-  ASSERT_TRUE(builder.has_value());
+  auto key_and_scripts = BridgeKeyAndScripts::create_default();
+  ASSERT_TRUE(key_and_scripts.has_value());
   auto context = context_with({window("main", true), window("later", false), window("second", true)});
   const auto* icon = &context->default_window_icon;
 
-  const auto ran = run_application(shell, std::move(*builder), std::move(context));
+  const auto ran = run_application(shell, std::move(*key_and_scripts), std::move(context));
   ASSERT_TRUE(ran.has_value());
   EXPECT_EQ(shell.calls,
             (std::vector<std::string>{"run", "claim_data_folder main", "create_window main", "create_webview main main",
@@ -62,8 +62,8 @@ TEST(RunApplication, TheWebViewFollowsTheSettingsRecord) {
   for (const bool modified : {false, true}) {
     SCOPED_TRACE(modified ? "modified record" : "product record");
     test::RecordingShell shell;
-    auto builder = ApplicationBuilder::create_default();
-    ASSERT_TRUE(builder.has_value());
+    auto key_and_scripts = BridgeKeyAndScripts::create_default();
+    ASSERT_TRUE(key_and_scripts.has_value());
     auto main = window("main", true);
     main.secure_local_scheme = modified;
     auto steps = product_context_steps();
@@ -73,7 +73,7 @@ TEST(RunApplication, TheWebViewFollowsTheSettingsRecord) {
       settings->security.freeze_prototype = modified;
       return settings;
     };
-    ASSERT_TRUE(run_application(shell, std::move(*builder), build_context(steps)).has_value());
+    ASSERT_TRUE(run_application(shell, std::move(*key_and_scripts), build_context(steps)).has_value());
     ASSERT_EQ(shell.specs.size(), 1u);
     const auto& view = shell.specs.front();
     EXPECT_EQ(view.secure_local_scheme, modified);
@@ -89,9 +89,9 @@ TEST(RunApplication, TheWebViewFollowsTheSettingsRecord) {
 TEST(RunApplication, ReturnsTheShellsErrorFromBeforeTheLoopUnchanged) {
   test::RecordingShell shell;
   shell.run_error = "no display";
-  auto builder = ApplicationBuilder::create_default();
-  ASSERT_TRUE(builder.has_value());
-  const auto ran = run_application(shell, std::move(*builder), context_with({window("main", true)}));
+  auto key_and_scripts = BridgeKeyAndScripts::create_default();
+  ASSERT_TRUE(key_and_scripts.has_value());
+  const auto ran = run_application(shell, std::move(*key_and_scripts), context_with({window("main", true)}));
   ASSERT_FALSE(ran.has_value());
   EXPECT_EQ(ran.error().message, "no display");
   EXPECT_EQ(shell.calls, (std::vector<std::string>{"run"}));

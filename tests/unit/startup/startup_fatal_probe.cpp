@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   };
 
-  if (scenario == "create-builder") {
-    parts.create_builder = []() -> Expected<startup::ApplicationBuilder> {
+  if (scenario == "create-key-and-scripts") {
+    parts.create_key_and_scripts = []() -> Expected<startup::BridgeKeyAndScripts> {
       return fail("unable to draw the bridge key: getrandom failed: Function not implemented (os error 38)");
     };
   } else if (scenario == "thread-create") {

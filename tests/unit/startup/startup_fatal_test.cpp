@@ -26,7 +26,7 @@ struct FatalCase {
 };
 
 const std::vector<FatalCase> kCases = {
-    {"create-builder", "main", "src/startup.cpp",
+    {"create-key-and-scripts", "main", "src/startup.cpp",
      "unable to draw the bridge key: getrandom failed: Function not implemented (os error 38)"},
     {"thread-create", "main", "src/context_builder.cpp",
      "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)"},

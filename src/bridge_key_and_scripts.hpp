@@ -1,6 +1,6 @@
 #pragma once
 
-// The application builder: what start-up creates first, before any setting exists. It carries the per-run
+// The run's bridge key and page scripts, what start-up creates first, before any setting exists. It carries the per-run
 // bridge key (and the page scripts rendered with it and the default script settings), registers no commands or
 // plug-ins of the application's own and has no set-up step.
 
@@ -11,11 +11,11 @@
 
 namespace nolva::startup {
 
-class ApplicationBuilder {
+class BridgeKeyAndScripts {
  public:
   // Draws this run's bridge key and renders the page scripts with it; the error means the secure generator
   // failed (or, as a build fault, a page script does not match its values).
-  static Expected<ApplicationBuilder> create_default();
+  static Expected<BridgeKeyAndScripts> create_default();
 
   [[nodiscard]] const host::BridgeKey& bridge_key() const noexcept { return bridge_key_; }
 
@@ -26,7 +26,7 @@ class ApplicationBuilder {
                                                                  const config::WindowSettings& window) const;
 
  private:
-  ApplicationBuilder(host::BridgeKey key, host::BridgeScriptSettings script_settings, host::BridgeScripts scripts)
+  BridgeKeyAndScripts(host::BridgeKey key, host::BridgeScriptSettings script_settings, host::BridgeScripts scripts)
       : bridge_key_(std::move(key)),
         script_settings_(std::move(script_settings)),
         bridge_scripts_(std::move(scripts)) {}
