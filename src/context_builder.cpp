@@ -12,7 +12,7 @@ namespace {
 // Runs one step: its value, or the fatal report with the step's own message and the position of the step's call.
 // Running out of memory inside a step is that step's failure too.
 template <class Step>
-auto take(Step&& step, const std::source_location& where = std::source_location::current()) {
+auto value_or_fatal(Step&& step, const std::source_location& where = std::source_location::current()) {
   try {
     auto result = step();
     if (!result) system::fatal(result.error().message, where);
@@ -25,11 +25,11 @@ auto take(Step&& step, const std::source_location& where = std::source_location:
 }  // namespace
 
 std::unique_ptr<const ApplicationContext> build_context(const ContextSteps& steps) {
-  auto settings = take(steps.settings);
-  auto asset_table = take(steps.asset_table);
-  auto package_identity = take(steps.package_identity);
-  auto catalogue = take(steps.permission_catalogue);
-  auto command_authority = take([&] { return steps.command_authority(std::move(catalogue)); });
+  auto settings = value_or_fatal(steps.settings);
+  auto asset_table = value_or_fatal(steps.asset_table);
+  auto package_identity = value_or_fatal(steps.package_identity);
+  auto catalogue = value_or_fatal(steps.permission_catalogue);
+  auto command_authority = value_or_fatal([&] { return steps.command_authority(std::move(catalogue)); });
   const config::IconImage& default_window_icon = steps.default_window_icon();
   // Built in place: the parts move in once and stay where they are for the rest of the run.
   return std::make_unique<const ApplicationContext>(std::move(settings), std::move(asset_table),
