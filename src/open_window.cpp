@@ -18,7 +18,7 @@ std::shared_ptr<host::PageBridge> make_application_bridge(const BridgeKeyAndScri
 Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop,
                            const BridgeKeyAndScripts& key_and_scripts, const ApplicationContext& context,
                            const config::WindowSettings& settings, const std::shared_ptr<host::PageBridge>& bridge,
-                           std::function<void(OpenWindow)> on_open) {
+                           std::function<void(OpenedWindow)> on_open) {
   auto window = shell.create_window(settings, context.default_window_icon);
   if (!window) return fail("runtime error: " + window.error().message);
 
@@ -52,7 +52,7 @@ Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop,
                         on_open = std::move(on_open)](Expected<std::shared_ptr<shell::WebView>> webview) {
                          if (!webview) end_run("Failed to setup app: runtime error: " + webview.error().message);
                          host::attach_to_bridge(*bridge, *webview);
-                         on_open(OpenWindow{window, std::move(*webview)});
+                         on_open(OpenedWindow{window, std::move(*webview)});
                        });
   return {};
 }

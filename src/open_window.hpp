@@ -14,7 +14,7 @@
 
 namespace nolva::startup {
 
-struct OpenWindow {
+struct OpenedWindow {
   std::shared_ptr<shell::Window> window;
   std::shared_ptr<shell::WebView> webview;
 };
@@ -30,6 +30,6 @@ struct OpenWindow {
 Expected<void> open_window(shell::WindowShell& shell, shell::EventLoop& loop,
                            const BridgeKeyAndScripts& key_and_scripts, const ApplicationContext& context,
                            const config::WindowSettings& settings, const std::shared_ptr<host::PageBridge>& bridge,
-                           std::function<void(OpenWindow)> on_open);
+                           std::function<void(OpenedWindow)> on_open);
 
 }  // namespace nolva::startup

@@ -13,7 +13,7 @@ Expected<void> run_application(shell::WindowShell& shell, BridgeKeyAndScripts ke
                                std::unique_ptr<const ApplicationContext> context) {
   // Key and scripts, context and the open windows live in this frame for the whole run: the loop never comes back here
   // while it runs.
-  std::vector<OpenWindow> open_windows;
+  std::vector<OpenedWindow> open_windows;
   const auto bridge = make_application_bridge(key_and_scripts, *context);
   return shell.run([&](shell::EventLoop& loop) {
     // The first window's web view names the data folder every web view of the run shares.
@@ -30,7 +30,7 @@ Expected<void> run_application(shell::WindowShell& shell, BridgeKeyAndScripts ke
     for (const auto& settings : context->settings.windows) {
       if (!settings.create_at_startup) continue;
       auto started = open_window(shell, loop, key_and_scripts, *context, settings, bridge,
-                                 [&open_windows](OpenWindow opened) { open_windows.push_back(std::move(opened)); });
+                                 [&open_windows](OpenedWindow opened) { open_windows.push_back(std::move(opened)); });
       if (!started) system::fatal("Failed to setup app: " + started.error().message);
     }
   });

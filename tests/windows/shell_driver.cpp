@@ -104,11 +104,11 @@ int main(int argc, char** argv) {
     if (!key_and_scripts) return fail(key_and_scripts.error().message.c_str());
     static const auto context = nolva::startup::build_context(nolva::startup::product_context_steps());
     static const auto bridge = nolva::startup::make_application_bridge(*key_and_scripts, *context);
-    static nolva::startup::OpenWindow opened;
+    static nolva::startup::OpenedWindow opened;
     auto result = shell.run([&shell](nolva::shell::EventLoop& loop) {
       auto started =
           nolva::startup::open_window(shell, loop, *key_and_scripts, *context, context->settings.windows.front(),
-                                      bridge, [](nolva::startup::OpenWindow window) {
+                                      bridge, [](nolva::startup::OpenedWindow window) {
                                         opened = std::move(window);
                                         auto registered = bridge->events().register_listener(
                                             *opened.webview, "host://resize", 1, R"({"kind":"Any"})", 2);

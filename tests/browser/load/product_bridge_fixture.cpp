@@ -125,7 +125,7 @@ void ProductBridgeTest::start_product(DashboardSite site, ProductBridgeOptions o
   harness_options.user_data_dir = std::move(options.user_data_dir);
   harness_options.open = [this](shell::WindowShell& shell, shell::EventLoop& loop, HarnessOptions::Opened on_open) {
     return startup::open_window(shell, loop, *key_and_scripts_, *context_, context_->settings.windows.front(), bridge_,
-                                [on_open](startup::OpenWindow opened) { on_open(opened.window, opened.webview); });
+                                [on_open](startup::OpenedWindow opened) { on_open(opened.window, opened.webview); });
   };
   // On the way to the shell, after the product has put its schemes and message handler in.
   harness_options.customise = [this, hold_messages = options.hold_messages,
