@@ -974,14 +974,22 @@ def fatal_dialog(h, script, ready, expected):
     seen = {}
 
     def during(env, log_path, program):
-        predicate, count = ready
+        predicate, count = ready or (None, 0)
         deadline = time.time() + 90
-        while logged(log_path, predicate) < count:
+        while count and logged(log_path, predicate) < count:
             check(time.time() < deadline and program.poll() is None, "the failure did not come")
             time.sleep(0.2)
-        result = subprocess.run([o.wine_run, o.dialog_probe, "dialog", "90000", "Nolva"], env=env,
-                                capture_output=True, text=True, timeout=120)
-        check(result.returncode == 0, f"no dialog titled Nolva ({result.returncode})")
+        # A probe started while the program's own start brings up the prefix's server can hang there; such a
+        # probe is given up and started again.
+        result = None
+        for _ in range(3):
+            try:
+                result = subprocess.run([o.wine_run, o.dialog_probe, "dialog", "60000", "Nolva"], env=env,
+                                        capture_output=True, text=True, timeout=90)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        check(result is not None and result.returncode == 0, f"no dialog titled Nolva ({result and result.returncode})")
         seen["dialog"] = json.loads(result.stdout)
         check(program.poll() is None, "the process ended while its dialog was open")
         subprocess.run([o.wine_run, o.dialog_probe, "dismiss", "10000", "Nolva"], env=env, timeout=60)
@@ -1041,6 +1049,76 @@ def case_browser_lost(h):
     check(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 2, "tried once more")
 
 
+def case_second_launch(h):
+    """The real nolva.exe started twice on the same data folder: the second run ends with 0 at once, creates no
+    web view and no window, and the first run's window, minimised, comes back to the front."""
+    o = h.options
+    results = {}
+
+    def during(env, log_path, program):
+        wait_for(log_path, lambda e: e.get("call") == "WebView.Navigate", "the first run's page", program=program)
+        results["minimised"] = h.probe(env, "minimise", o.title).split()
+        second_log = log_path + ".second"
+        second_env = dict(env, NOLVA_RUNTIME_DOUBLE_LOG=windows_path(second_log))
+        started = time.time()
+        second = subprocess.run([o.wine_run, o.program], env=second_env, capture_output=True, text=True, timeout=120)
+        results["second"] = (second.returncode, second.stderr, time.time() - started)
+        results["second_log"] = open(second_log, encoding="utf-8").read() if os.path.exists(second_log) else ""
+        deadline = time.time() + 60
+        while True:
+            results["state"] = h.probe(env, "state", o.title).split()
+            if results["state"][1] == "0" and results["state"][3] == "1" or time.time() > deadline:
+                break
+            time.sleep(0.5)
+        h.probe(env, "close", o.title)
+
+    run = h.run({"events": [{"type": "idle", "then_wait_ms": 120000}]}, during, timeout=240)
+    common_checks(run)
+    status, stderr, seconds = results["second"]
+    print(f"second run ended with {status} after {seconds:.1f} s; first window: {results['state']}")
+    check(status == 0 and stderr.strip() == "", f"the second run ends with 0 and no report: {status} {stderr!r}")
+    check("CreateWebViewEnvironmentWithOptionsInternal" not in results["second_log"],
+          "the second run created no web view")
+    check(results["minimised"][:2] == ["iconic", "1"], f"the first window was minimised: {results['minimised']}")
+    state = results["state"]
+    check(state[:2] == ["iconic", "0"], f"the first window is restored: {state}")
+    check(state[2:4] == ["foreground", "1"], f"the first window is in front: {state}")
+    check(state[4:6] == ["windows", "1"], f"one window only: {state}")
+    check(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 1, "the first run's web view stays")
+
+
+def case_data_folder(h):
+    """The real nolva.exe with a file where its data folder belongs: no web view; the failure dialog names the
+    folder with the sentence for an unwritable one; then the fatal end."""
+    o = h.options
+    users = os.path.join(h.prefix, "drive_c", "users")
+    if not os.path.isdir(users):
+        h.run({"events": [{"type": "close-window"}]})
+    local = [os.path.join(users, u, "AppData", "Local") for u in sorted(os.listdir(users))
+             if u not in ("Public",) and os.path.isdir(os.path.join(users, u, "AppData", "Local"))]
+    check(len(local) == 1, f"one user's local application data folder in the prefix: {local}")
+    folder = os.path.join(local[0], o.app_identifier)
+    kept = folder + ".kept-by-test"
+    if os.path.isdir(folder):
+        os.rename(folder, kept)
+    try:
+        with open(folder, "w") as file:
+            file.write("not a folder")
+        run, texts = fatal_dialog(h, {"events": []}, None, "Failed to setup app: the data folder ")
+        text = [t for t in texts if t.startswith("Failed to setup app: the data folder ")][0]
+        print(repr(text))
+        name = "\\AppData\\Local\\" + o.app_identifier
+        check(name.lower() in text.split(" cannot be used: ")[0].lower(), f"the report names the folder: {text!r}")
+        check(re.search(r"\n\nThe data folder C:\\users\\[^\n]*" + re.escape(name) + " cannot be written: ", text,
+                        re.IGNORECASE), f"the sentence for an unwritable folder: {text!r}")
+        check(not run.calls("CreateWebViewEnvironmentWithOptionsInternal"), "no web view on another folder")
+        check(open(folder).read() == "not a folder", "the file is left as it was")
+    finally:
+        os.remove(folder)
+        if os.path.isdir(kept):
+            os.rename(kept, folder)
+
+
 CASES = {
     "close-during-startup": case_close_during_startup,
     "record": case_record,
@@ -1062,6 +1140,8 @@ CASES = {
     "retry": case_retry,
     "recovery": case_recovery,
     "browser-lost": case_browser_lost,
+    "second-launch": case_second_launch,
+    "data-folder": case_data_folder,
 }
 
 
