@@ -291,7 +291,7 @@ void WebView2WebView::process_failed(abi::ProcessFailedKind kind) {
 void WebView2WebView::create_again() {
   release_runtime_parts();
   if (!recreations_.try_spend(shell::RecoveryBudget::Clock::now())) {
-    return lose(Error("the web view's browser process ended again and again; it is not started once more"));
+    return lose(Error("the web view's browser process keeps ending: it was started anew 3 times within 5 minutes"));
   }
   recreating_ = true;
   create_parts([self = shared_from_this()](Expected<RuntimeParts, CreationError> parts) {

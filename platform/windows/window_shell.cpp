@@ -7,6 +7,7 @@
 
 #include "platform/system/system_error.hpp"
 #include "platform/webview2/data_folder.hpp"
+#include "platform/webview2/loader.hpp"
 #include "platform/webview2/web_view.hpp"
 #include "platform/webview2/wide_text.hpp"
 #include "platform/windows/dpi_awareness.hpp"
@@ -69,7 +70,9 @@ void WindowShell::forget_destroyed_windows() {
 }
 
 Expected<bool> WindowShell::claim_data_folder(const shell::WebViewSpec& view_spec) {
-  std::wstring folder = webview2::resolve_data_folder(view_spec);
+  // The folder the runtime will be given, the vendor's override included.
+  const std::wstring resolved = webview2::resolve_data_folder(view_spec);
+  std::wstring folder = resolved.empty() ? resolved : webview2::effective_user_data_folder(resolved);
   // Without a known folder the runtime keeps its data beside the executable; that place names the claim then.
   std::wstring claimed = folder;
   if (folder.empty()) {

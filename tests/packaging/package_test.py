@@ -377,13 +377,14 @@ def case_setup(wine, args, values, build_dir):
     # Upgrade while the installed copy runs: the setup asks it to close and waits for its process to end. A copy
     # running from another folder (as the per-machine one would) is not this setup's and keeps running. (Under
     # Wine the copies show the missing-runtime dialog over their windows; closing the window ends one all the same.)
+    # One program holds a data folder, so the other copy is given its own, as another user's would be.
     program = default_dir + "\\nolva.exe"
     running = wine.start(args.launcher, "run", program)
     wine.probe(args.probe, "window")
     elsewhere = wine.unix_path("C:\\Elsewhere")
     elsewhere.mkdir(exist_ok=True)
     shutil.copyfile(build_dir / "package" / "nolva.exe", elsewhere / "nolva.exe")
-    other = wine.start("C:\\Elsewhere\\nolva.exe")
+    other = wine.start("C:\\Elsewhere\\nolva.exe", extra_env={"WEBVIEW2_USER_DATA_FOLDER": "C:\\Elsewhere\\data"})
     started = time.monotonic()
     code, _ = wine.run(setup, "/S")
     check(code == 0, "silent upgrade ended with %d" % code)

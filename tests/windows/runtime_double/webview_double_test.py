@@ -979,13 +979,20 @@ def fatal_dialog(h, script, ready, expected):
         while count and logged(log_path, predicate) < count:
             check(time.time() < deadline and program.poll() is None, "the failure did not come")
             time.sleep(0.2)
+        # With nothing logged to wait for (no web view), the dialog's X window says when it is up.
+        while not count and time.time() < deadline and program.poll() is None:
+            tree = subprocess.run(["xdotool", "search", "--name", "^Nolva$"], env=env, capture_output=True,
+                                  text=True).stdout
+            if tree.strip():
+                break
+            time.sleep(0.3)
         # A probe started while the program's own start brings up the prefix's server can hang there; such a
         # probe is given up and started again.
         result = None
-        for _ in range(3):
+        for _ in range(4):
             try:
-                result = subprocess.run([o.wine_run, o.dialog_probe, "dialog", "60000", "Nolva"], env=env,
-                                        capture_output=True, text=True, timeout=90)
+                result = subprocess.run([o.wine_run, o.dialog_probe, "dialog", "30000", "Nolva"], env=env,
+                                        capture_output=True, text=True, timeout=45)
                 break
             except subprocess.TimeoutExpired:
                 continue
