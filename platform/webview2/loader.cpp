@@ -238,6 +238,11 @@ Expected<std::wstring, HRESULT> available_browser_version(const wchar_t* browser
   }
 }
 
+std::wstring effective_user_data_folder(const std::wstring& requested) {
+  auto overrides = read_loader_overrides(this_machine(), current_process_elevation());
+  return overrides.user_data_folder ? std::move(*overrides.user_data_folder) : requested;
+}
+
 HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_data_folder,
                            abi::ICoreWebView2EnvironmentOptions* options,
                            abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {

@@ -47,6 +47,11 @@ inline constexpr HRESULT kNetworkRuntimeFolder = static_cast<HRESULT>(0xA0040001
                                          abi::ICoreWebView2EnvironmentOptions* options,
                                          abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 
+// The user data folder create_environment hands the runtime when asked for `requested`: the vendor's override
+// when this process honours one (WEBVIEW2_USER_DATA_FOLDER or the user's policy only when not elevated, the
+// machine's policy always), else `requested`.
+[[nodiscard]] std::wstring effective_user_data_folder(const std::wstring& requested);
+
 [[nodiscard]] std::string error_text(HRESULT hr);
 
 }  // namespace nolva::webview2

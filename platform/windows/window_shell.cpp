@@ -6,16 +6,21 @@
 #include <cstdio>
 
 #include "platform/system/system_error.hpp"
+#include "platform/webview2/data_folder.hpp"
+#include "platform/webview2/loader.hpp"
 #include "platform/webview2/web_view.hpp"
+#include "platform/webview2/wide_text.hpp"
 #include "platform/windows/dpi_awareness.hpp"
 #include "platform/windows/failure_dialog.hpp"
 #include "platform/windows/missing_runtime_dialog.hpp"
 #include "platform/windows/runtime_availability.hpp"
+#include "platform/windows/usable_folder.hpp"
 #include "platform/windows/window_request.hpp"
 
 namespace nolva::windows {
 
 WindowShell::~WindowShell() {
+  instance_.reset();
   windows_.clear();
   loop_.reset();
   if (com_initialised_) OleUninitialize();
@@ -64,6 +69,37 @@ void WindowShell::forget_destroyed_windows() {
   std::erase_if(windows_, [](const auto& window) { return !window->handle(); });
 }
 
+Expected<bool> WindowShell::claim_data_folder(const shell::WebViewSpec& view_spec) {
+  // The folder the runtime will be given, the vendor's override included.
+  const std::wstring resolved = webview2::resolve_data_folder(view_spec);
+  std::wstring folder = resolved.empty() ? resolved : webview2::effective_user_data_folder(resolved);
+  // Without a known folder the runtime keeps its data beside the executable; that place names the claim then.
+  std::wstring claimed = folder;
+  if (folder.empty()) {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    claimed = std::wstring(path, length < MAX_PATH ? length : 0) + L".WebView2";
+  } else if (auto usable = make_usable_folder(folder); !usable) {
+    last_failure_ = webview2::CreationFailure{usable.error().code, folder};
+    return fail(std::move(usable).error().message);
+  }
+  auto instance = SingleInstance::claim(claimed, [this] { bring_to_front(); });
+  if (!instance) return Unexpected(std::move(instance).error());
+  if (!*instance) return false;
+  instance_ = std::move(*instance);
+  claimed_folder_ = std::move(folder);
+  return true;
+}
+
+void WindowShell::bring_to_front() {
+  const auto found = std::find_if(windows_.begin(), windows_.end(), [](const auto& w) { return w->handle(); });
+  if (found == windows_.end()) return;
+  HWND window = (*found)->handle();
+  ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(window);
+  SetFocus(window);
+}
+
 Expected<void> WindowShell::enter_com_apartment() {
   if (com_initialised_) return {};
   // A single-threaded apartment with OLE, which the web view's drop target registration also needs.
@@ -89,6 +125,7 @@ void WindowShell::create_webview(shell::Window& window, shell::WebViewSpec view_
     return on_created(fail("failed to create webview: the window no longer exists"));
   }
   main_window->set_event_handler(view_spec.on_event);
+  if (claimed_folder_ && !claimed_folder_->empty()) view_spec.data_directory = webview2::narrow(*claimed_folder_);
   const webview2::WebViewHost host{main_window->handle(), main_window->label(),
                                    [loop = loop_.get()](shell::Task task) { loop->post(std::move(task)); },
                                    [this](const webview2::CreationFailure& failure) { last_failure_ = failure; }};

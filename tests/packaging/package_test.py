@@ -421,20 +421,29 @@ def case_setup(wine, args, values, build_dir):
     # Upgrade while the installed copy runs: the setup asks it to close and waits for its process to end. A copy
     # running from another folder (as the per-machine one would) is not this setup's and keeps running. (Under
     # Wine the copies show the missing-runtime dialog over their windows; closing the window ends one all the same.)
+    # One program holds a data folder, so the other copy is given its own, as another user's would be: under Wine
+    # every process is elevated and takes its data folder from the machine's policy only, which names programs by
+    # their file name, so the other copy has a name of its own. The setup tells copies apart by their folder.
     program = default_dir + "\\nolva.exe"
     running = wine.start(args.launcher, "run", program)
     wine.probe(args.probe, "window")
     elsewhere = wine.unix_path("C:\\Elsewhere")
     elsewhere.mkdir(exist_ok=True)
-    shutil.copyfile(build_dir / "package" / "nolva.exe", elsewhere / "nolva.exe")
-    other = wine.start("C:\\Elsewhere\\nolva.exe")
-    started = time.monotonic()
-    code, _ = wine.run(setup, "/S")
-    check(code == 0, "silent upgrade ended with %d" % code)
-    check(running.poll() is not None, "the installed copy still runs after the upgrade")
-    check(other.poll() is None, "the upgrade closed a copy running from another folder")
-    other.kill()
-    other.wait()
+    shutil.copyfile(build_dir / "package" / "nolva.exe", elsewhere / "nolva-elsewhere.exe")
+    data_folder_policy = r"HKLM\Software\Policies\Microsoft\Edge\WebView2\UserDataFolder"
+    previous_policy = wine.reg_value(data_folder_policy, "nolva-elsewhere.exe")
+    wine.reg_add(data_folder_policy, "nolva-elsewhere.exe", "REG_SZ", "C:\\Elsewhere\\data")
+    try:
+        other = wine.start("C:\\Elsewhere\\nolva-elsewhere.exe")
+        started = time.monotonic()
+        code, _ = wine.run(setup, "/S")
+        check(code == 0, "silent upgrade ended with %d" % code)
+        check(running.poll() is not None, "the installed copy still runs after the upgrade")
+        check(other.poll() is None, "the upgrade closed a copy running from another folder")
+        other.kill()
+        other.wait()
+    finally:
+        wine.reg_restore(data_folder_policy, "nolva-elsewhere.exe", previous_policy)
     entry = check_installed(version)
     print("upgraded to %s over a running copy in %.1f s" % (version, time.monotonic() - started))
     others = [k for k in wine.reg_subkeys("HKCU\\" + UNINSTALL)

@@ -210,10 +210,12 @@ class Wine:
 
     # Output goes to files, never pipes: Wine's own service processes, started by whichever program comes first,
     # inherit the standard handles and would hold a pipe open for the session's whole life.
-    def start(self, *args, stderr=subprocess.DEVNULL, debug=None):
-        """Starts a program; `debug` replaces WINEDEBUG for it (and whatever it starts)."""
+    def start(self, *args, stderr=subprocess.DEVNULL, debug=None, extra_env=None):
+        """Starts a program; `debug` replaces WINEDEBUG for it (and whatever it starts); `extra_env` adds
+        variables for it."""
         out = tempfile.TemporaryFile()
         env = dict(self.env, WINEDEBUG=debug) if debug else self.env
+        env = dict(env, **(extra_env or {}))
         child = subprocess.Popen(["wine", *map(str, args)], env=env, stdout=out, stderr=stderr)
         child.output = out
         self.children.append(child)

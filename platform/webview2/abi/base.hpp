@@ -35,6 +35,41 @@ enum class PermissionKind : INT32 {
 };
 enum class MoveFocusReason : INT32 { programmatic = 0, next = 1, previous = 2 };
 enum class BoundsMode : INT32 { use_raw_pixels = 0, use_rasterization_scale = 1 };
+// From the vendor's WebView2.h alone.
+enum class ProcessFailedKind : INT32 {
+  browser_process_exited = 0,
+  render_process_exited = 1,
+  render_process_unresponsive = 2,
+  frame_render_process_exited = 3,
+  utility_process_exited = 4,
+  sandbox_helper_process_exited = 5,
+  gpu_process_exited = 6,
+  ppapi_plugin_process_exited = 7,
+  ppapi_broker_process_exited = 8,
+  unknown_process_exited = 9,
+};
+// From the vendor's WebView2.h alone.
+enum class WebErrorStatus : INT32 {
+  unknown = 0,
+  certificate_common_name_is_incorrect = 1,
+  certificate_expired = 2,
+  client_certificate_contains_errors = 3,
+  certificate_revoked = 4,
+  certificate_is_invalid = 5,
+  server_unreachable = 6,
+  timeout = 7,
+  error_http_invalid_server_response = 8,
+  connection_aborted = 9,
+  connection_reset = 10,
+  disconnected = 11,
+  cannot_connect = 12,
+  host_name_not_resolved = 13,
+  operation_canceled = 14,
+  redirect_failed = 15,
+  unexpected_error = 16,
+  valid_authentication_credentials_required = 17,
+  valid_proxy_authentication_required = 18,
+};
 
 // Alpha first; passed by value in a register.
 struct Color {
@@ -67,12 +102,17 @@ struct ICoreWebView2WebMessageReceivedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2ContentLoadingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
+struct ICoreWebView2NavigationCompletedEventArgs;
+struct ICoreWebView2NavigationCompletedEventArgs2;
+struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2PermissionRequestedEventArgs;
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2NewWindowRequestedEventHandler;
+struct ICoreWebView2NavigationCompletedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2WebResourceRequestedEventHandler;

@@ -85,9 +85,12 @@ TEST(WebView2Abi, EveryUsedMethodSitsInItsSlot) {
       SLOT(ICoreWebView2, add_NavigationStarting, 7),
       SLOT(ICoreWebView2, add_ContentLoading, 9),
       SLOT(ICoreWebView2, remove_ContentLoading, 10),
+      SLOT(ICoreWebView2, add_NavigationCompleted, 15),
+      SLOT(ICoreWebView2, add_ProcessFailed, 25),
       SLOT(ICoreWebView2, add_PermissionRequested, 23),
       SLOT(ICoreWebView2, AddScriptToExecuteOnDocumentCreated, 27),
       SLOT(ICoreWebView2, ExecuteScript, 29),
+      SLOT(ICoreWebView2, Reload, 31),
       SLOT(ICoreWebView2, PostWebMessageAsString, 33),
       SLOT(ICoreWebView2, add_WebMessageReceived, 34),
       SLOT(ICoreWebView2, add_NewWindowRequested, 44),
@@ -175,6 +178,11 @@ TEST(WebView2Abi, EveryUsedMethodSitsInItsSlot) {
       SLOT(ICoreWebView2PermissionRequestedEventArgs, get_State, 6),
       SLOT(ICoreWebView2PermissionRequestedEventArgs, put_State, 7),
       SLOT(ICoreWebView2PermissionRequestedEventArgs, GetDeferral, 8),
+      SLOT(ICoreWebView2NavigationCompletedEventArgs, get_IsSuccess, 3),
+      SLOT(ICoreWebView2NavigationCompletedEventArgs, get_WebErrorStatus, 4),
+      SLOT(ICoreWebView2NavigationCompletedEventArgs, get_NavigationId, 5),
+      SLOT(ICoreWebView2NavigationCompletedEventArgs2, get_HttpStatusCode, 6),
+      SLOT(ICoreWebView2ProcessFailedEventArgs, get_ProcessFailedKind, 3),
 
       SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, Invoke, 3),
       SLOT(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, Invoke, 3),
@@ -187,6 +195,8 @@ TEST(WebView2Abi, EveryUsedMethodSitsInItsSlot) {
       SLOT(ICoreWebView2WebMessageReceivedEventHandler, Invoke, 3),
       SLOT(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, Invoke, 3),
       SLOT(ICoreWebView2ExecuteScriptCompletedHandler, Invoke, 3),
+      SLOT(ICoreWebView2NavigationCompletedEventHandler, Invoke, 3),
+      SLOT(ICoreWebView2ProcessFailedEventHandler, Invoke, 3),
   };
   for (const auto& c : cases) EXPECT_EQ(c.declared, c.expected) << c.name;
 }
@@ -254,6 +264,12 @@ TEST(WebView2Abi, InterfaceIdentifiersMatch) {
       IID_CASE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
                "b99369f3-9b11-47b5-bc6f-8e7895fcea17"),
       IID_CASE(ICoreWebView2ExecuteScriptCompletedHandler, "49511172-cc67-4bca-9923-137112f4c4cc"),
+      IID_CASE(ICoreWebView2NavigationCompletedEventHandler, "d33a35bf-1c49-4f98-93ab-006e0533fe1c"),
+      IID_CASE(ICoreWebView2ProcessFailedEventHandler, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1"),
+      // These three from the vendor's header alone.
+      IID_CASE(ICoreWebView2NavigationCompletedEventArgs, "30d68b7d-20d9-4752-a9ca-ec8448fbb5c1"),
+      IID_CASE(ICoreWebView2NavigationCompletedEventArgs2, "fdf8b738-ee1e-4db2-a329-8d7d7b74d792"),
+      IID_CASE(ICoreWebView2ProcessFailedEventArgs, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca"),
   };
   for (const auto& c : cases) EXPECT_EQ(c.declared, c.expected) << c.name;
 }

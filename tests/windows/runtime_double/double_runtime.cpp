@@ -52,6 +52,7 @@ Runtime::Runtime() {
 bool Runtime::flag(const char* name) const { return script_.value(name, false); }
 
 void Runtime::write(json line) {
+  line["ms"] = GetTickCount64();
   std::lock_guard lock(mutex_);
   if (!log_) return;
   const auto text = line.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";

@@ -322,6 +322,51 @@ class WebMessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEve
   std::string after_filler_;
 };
 
+class NavigationCompletedArgs final
+    : public ComObject<ICoreWebView2NavigationCompletedEventArgs2, ICoreWebView2NavigationCompletedEventArgs>,
+      Counted {
+ public:
+  NavigationCompletedArgs(bool success, int status, int http_status, UINT64 id)
+      : success_(success), status_(status), http_status_(http_status), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
+    return value ? (*value = success_ ? TRUE : FALSE, S_OK) : E_POINTER;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(WebErrorStatus* value) override {
+    return value ? (*value = static_cast<WebErrorStatus>(status_), S_OK) : E_POINTER;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return id ? (*id = id_, S_OK) : E_POINTER; }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) override {
+    return value ? (*value = http_status_, S_OK) : E_POINTER;
+  }
+
+ private:
+  bool success_;
+  int status_;
+  int http_status_;
+  UINT64 id_;
+};
+
+class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEventArgs>, Counted {
+ public:
+  explicit ProcessFailedArgs(int kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) override {
+    return kind ? (*kind = static_cast<ProcessFailedKind>(kind_), S_OK) : E_POINTER;
+  }
+
+ private:
+  int kind_;
+};
+
+class ErrorPageLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEventArgs>, Counted {
+ public:
+  explicit ErrorPageLoadingArgs(UINT64 id) : id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override { return value ? (*value = TRUE, S_OK) : E_POINTER; }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return id ? (*id = id_, S_OK) : E_POINTER; }
+
+ private:
+  UINT64 id_;
+};
+
 // --- the web view -------------------------------------------------------------------------------------------------
 
 // The process's resident memory and its highest so far, as the system reports them.
@@ -361,7 +406,12 @@ class WebView final
       Counted {
  public:
   explicit WebView(ComPtr<ICoreWebView2Environment> environment)
-      : environment_(std::move(environment)), settings_(make_com<Settings>()), profile_(make_com<Profile>()) {}
+      : environment_(std::move(environment)), settings_(make_com<Settings>()), profile_(make_com<Profile>()) {
+    current_ = this;
+  }
+  ~WebView() override {
+    if (current_ == this) current_ = nullptr;
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (Runtime::get().flag("no_webview22") && IsEqualIID(riid, ICoreWebView2_22::iid)) {
@@ -481,7 +531,9 @@ class WebView final
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_SourceChanged, (EventRegistrationToken))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_HistoryChanged, (IUnknown*, EventRegistrationToken*))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_HistoryChanged, (EventRegistrationToken))
-  NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_NavigationCompleted, (IUnknown*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(IUnknown* handler, EventRegistrationToken* token) override {
+    return add_unknown("NavigationCompleted", navigation_completed_, handler, token);
+  }
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_NavigationCompleted, (EventRegistrationToken))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_FrameNavigationStarting,
                           (ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*))
@@ -491,11 +543,16 @@ class WebView final
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_ScriptDialogOpening, (IUnknown*, EventRegistrationToken*))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_ScriptDialogOpening, (EventRegistrationToken))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_PermissionRequested, (EventRegistrationToken))
-  NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, add_ProcessFailed, (IUnknown*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(IUnknown* handler, EventRegistrationToken* token) override {
+    return add_unknown("ProcessFailed", process_failed_, handler, token);
+  }
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_ProcessFailed, (EventRegistrationToken))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, RemoveScriptToExecuteOnDocumentCreated, (LPCWSTR))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, CapturePreview, (INT32, IStream*, IUnknown*))
-  NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, Reload, ())
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    Runtime::get().call("WebView.Reload", {{"uri", utf8(source_.c_str())}});
+    return closed_ ? E_UNEXPECTED : S_OK;
+  }
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, PostWebMessageAsJson, (LPCWSTR))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, PostWebMessageAsString, (LPCWSTR))
   NOLVA_DOUBLE_UNEXPECTED(ICoreWebView2, remove_WebMessageReceived, (EventRegistrationToken))
@@ -594,6 +651,8 @@ class WebView final
     new_window_.clear();
     resource_requested_.clear();
     close_requested_.clear();
+    navigation_completed_.clear();
+    process_failed_.clear();
     environment_.reset();
   }
 
@@ -606,7 +665,21 @@ class WebView final
     token->value = static_cast<INT64>(list.size());
     return S_OK;
   }
-  void run_event(std::size_t index);
+  // Handlers declared as IUnknown in the interface: the double asks each for the handler interface it needs.
+  template <class Handler>
+  HRESULT add_unknown(const char* event, std::vector<ComPtr<Handler>>& list, IUnknown* handler,
+                      EventRegistrationToken* token) {
+    ComPtr<Handler> typed;
+    if (handler && FAILED(handler->QueryInterface(Handler::iid, typed.put_void()))) typed.reset();
+    Runtime::get().call(std::string("WebView.add_") + event, {{"handler", typed.get() != nullptr}});
+    if (!typed || !token) return E_INVALIDARG;
+    list.push_back(std::move(typed));
+    token->value = static_cast<INT64>(list.size());
+    return S_OK;
+  }
+  // The script runs once per process, on the latest web view: one created again after its browser went away
+  // takes it over.
+  static void run_event(std::size_t index);
   void raise(const json& event);
   void raise_request(const json& event);
   void raise_flood(const json& event);
@@ -624,10 +697,14 @@ class WebView final
   std::vector<ComPtr<ICoreWebView2NewWindowRequestedEventHandler>> new_window_;
   std::vector<ComPtr<ICoreWebView2WebResourceRequestedEventHandler>> resource_requested_;
   std::vector<ComPtr<ICoreWebView2WindowCloseRequestedEventHandler>> close_requested_;
+  std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> navigation_completed_;
+  std::vector<ComPtr<ICoreWebView2ProcessFailedEventHandler>> process_failed_;
+  static inline WebView* current_ = nullptr;
+  static inline bool script_started_ = false;
+  static inline std::size_t navigations_ = 0;
   // The start of each script run in the page.
   std::vector<std::string> executed_;
   int scripts_ = 0;
-  bool navigated_ = false;
   bool closed_ = false;
 
  public:
@@ -638,36 +715,38 @@ HRESULT WebView::Navigate(LPCWSTR uri) {
   Runtime::get().call("WebView.Navigate", {{"uri", nullable(uri)}});
   if (!uri) return E_INVALIDARG;
   source_ = uri;
-  if (!std::exchange(navigated_, true)) {
-    // The scripted events start after the first navigation; the web view stays alive while they run.
-    ComPtr<WebView> self = ComPtr<WebView>::retain(this);
-    Runtime::get().after(200, [self] { self->run_event(0); });
-  }
+  ++navigations_;
+  // The scripted events start after the first navigation.
+  if (!std::exchange(script_started_, true)) Runtime::get().after(200, [] { run_event(0); });
   return S_OK;
 }
 
 void WebView::run_event(std::size_t index) {
   const json& events = Runtime::get().script().value("events", json::array());
-  if (closed_ || index >= events.size()) {
-    if (!closed_) Runtime::get().event("script-finished");
+  ComPtr<WebView> self = ComPtr<WebView>::retain(current_);
+  if (!self) return;
+  if (index >= events.size()) {
+    if (!self->closed_) Runtime::get().event("script-finished");
     return;
   }
   const json& event = events[index];
-  // An event may wait until a request is answered or a script containing a text has run.
+  // An event may wait until a request is answered, a script containing a text has run, or the program has
+  // navigated so many times (over every web view of the run).
   const std::string answer = event.value("until_answer", ""), script = event.value("until_script", "");
-  const bool waiting =
-      (!answer.empty() && !answered_requests().contains(answer)) ||
-      (!script.empty() && std::none_of(executed_.begin(), executed_.end(), [&](const std::string& head) {
-        return head.find(script) != std::string::npos;
-      }));
+  const auto executed = [&](const std::string& text) {
+    return std::any_of(self->executed_.begin(), self->executed_.end(),
+                       [&](const std::string& head) { return head.find(text) != std::string::npos; });
+  };
+  const bool waiting = (!answer.empty() && !answered_requests().contains(answer)) ||
+                       (!script.empty() && !executed(script)) ||
+                       navigations_ < event.value("until_navigations", std::size_t{0});
   if (waiting) {
-    ComPtr<WebView> self = ComPtr<WebView>::retain(this);
-    Runtime::get().after(50, [self, index] { self->run_event(index); });
+    Runtime::get().after(50, [index] { run_event(index); });
     return;
   }
-  raise(event);
-  ComPtr<WebView> self = ComPtr<WebView>::retain(this);
-  Runtime::get().after(event.value("then_wait_ms", 100u), [self, index] { self->run_event(index + 1); });
+  if (self->closed_) return;
+  self->raise(event);
+  Runtime::get().after(event.value("then_wait_ms", 100u), [index] { run_event(index + 1); });
 }
 
 void WebView::raise(const json& event) {
@@ -675,7 +754,33 @@ void WebView::raise(const json& event) {
   const std::wstring uri = utf16(event.value("uri", ""));
   auto& runtime = Runtime::get();
   ComPtr<ICoreWebView2> sender = ComPtr<ICoreWebView2>::retain(this);
-  if (type == "navigation-starting") {
+  if (type == "process-failed") {
+    // A browser process that exits closes the web view, as the runtime does: the program hears it first.
+    const int kind = event.value("kind", 0);
+    auto args = make_com<ProcessFailedArgs>(kind);
+    for (auto& handler : std::vector(process_failed_)) handler->Invoke(sender.get(), args.get());
+    runtime.event("process-failed", {{"kind", kind}, {"handlers", process_failed_.size()}});
+    if (kind == 0) close();
+  } else if (type == "navigation-completed") {
+    // The end of a main-frame navigation to the current address: started (when asked), its document or the
+    // runtime's error page, then the completion.
+    const UINT64 id = next_navigation_++;
+    const bool success = event.value("success", true);
+    if (event.value("starting", false)) {
+      auto args = make_com<NavigationStartingArgs>(source_, id);
+      for (auto& handler : std::vector(navigation_starting_)) handler->Invoke(sender.get(), args.get());
+    }
+    if (success) {
+      auto loading = make_com<ContentLoadingArgs>(id);
+      for (auto& handler : std::vector(content_loading_)) handler->Invoke(sender.get(), loading.get());
+    } else {
+      auto loading = make_com<ErrorPageLoadingArgs>(id);
+      for (auto& handler : std::vector(content_loading_)) handler->Invoke(sender.get(), loading.get());
+    }
+    auto args = make_com<NavigationCompletedArgs>(success, event.value("status", 0), event.value("http_status", 0), id);
+    for (auto& handler : std::vector(navigation_completed_)) handler->Invoke(sender.get(), args.get());
+    runtime.event("navigation-completed", {{"uri", utf8(source_.c_str())}, {"success", success}});
+  } else if (type == "navigation-starting") {
     // A navigation that "commits" brings a new document, which the runtime announces before any of its content
     // loads; one that does not (a download, an answer without content, a stopped one) leaves the page as it was.
     const UINT64 id = next_navigation_++;
@@ -684,6 +789,7 @@ void WebView::raise(const json& event) {
     const bool cancelled = args->cancel_ != FALSE;
     runtime.event("navigation-starting", {{"uri", utf8(uri.c_str())}, {"cancelled", cancelled}});
     if (event.value("commits", false) && !cancelled) {
+      source_ = uri;
       auto loading = make_com<ContentLoadingArgs>(id);
       for (auto& handler : std::vector(content_loading_)) handler->Invoke(sender.get(), loading.get());
       runtime.event("content-loading", {{"uri", utf8(uri.c_str())}, {"handlers", content_loading_.size()}});
@@ -1074,7 +1180,11 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
   if (options.value("target_compatible_browser_version", json()).is_null() && options.value("given", false)) {
     return E_INVALIDARG;
   }
-  const HRESULT failure = runtime.script().value("fail_environment", 0);
+  // Every creation fails, or (to fail a creation again) those after the first `fail_environment_after`.
+  static std::size_t created = 0;
+  const auto succeeding = runtime.script().value("fail_environment_after", ~std::size_t{0});
+  HRESULT failure = runtime.script().value("fail_environment", 0);
+  if (++created > succeeding) failure = runtime.script().value("fail_environment_again", E_FAIL);
   auto kept = ComPtr<nolva::webview2::abi::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::retain(handler);
   auto complete = [kept, failure] {
     if (failure != 0) {

@@ -118,9 +118,9 @@ class DropSource final : public IDropSource {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 3) {
-    std::fprintf(
-        stderr,
-        "usage: host_window_probe files|text|children|resize|move|close|minimise|restore|frame <window title> ...\n");
+    std::fprintf(stderr,
+                 "usage: host_window_probe files|text|children|resize|move|close|minimise|restore|frame|state <window "
+                 "title> ...\n");
     return 2;
   }
   OleInitialize(nullptr);
@@ -140,6 +140,24 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (std::wcscmp(argv[1], L"close") == 0) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
+  if (std::wcscmp(argv[1], L"state") == 0) {
+    // Whether it is minimised, whether it is the foreground window, and how many top-level windows carry the title.
+    struct Count {
+      const wchar_t* title;
+      int windows;
+    } count{argv[2], 0};
+    EnumWindows(
+        [](HWND candidate, LPARAM found) -> BOOL {
+          auto* count = reinterpret_cast<Count*>(found);
+          wchar_t text[256];
+          if (GetWindowTextW(candidate, text, 256) > 0 && std::wcscmp(text, count->title) == 0) ++count->windows;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    std::printf("iconic %d foreground %d windows %d\n", IsIconic(window) ? 1 : 0,
+                GetForegroundWindow() == window ? 1 : 0, count.windows);
+    return 0;
+  }
   if (std::wcscmp(argv[1], L"minimise") == 0 || std::wcscmp(argv[1], L"restore") == 0) {
     ShowWindow(window, std::wcscmp(argv[1], L"minimise") == 0 ? SW_MINIMIZE : SW_RESTORE);
     RECT client{};

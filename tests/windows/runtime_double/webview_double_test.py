@@ -867,6 +867,289 @@ def case_large_request(h):
         print(f"[ memory ] {what}: baseline {before['working_set'] >> 10} KiB, peak {after['peak'] >> 10} KiB, "
               f"after {after['working_set'] >> 10} KiB")
 
+# The calls that set a new web view up, in their order, from the controller on (as at start).
+SETUP_ORDER = [
+    "Controller.get_CoreWebView2",
+    "Controller.put_IsVisible",
+    "Settings.put_IsStatusBarEnabled",
+    "Settings.put_IsNonClientRegionSupportEnabled",
+    "Profile.put_PreferredColorScheme",
+    "WebView.add_NavigationStarting",
+    "WebView.add_ContentLoading",
+    "WebView.add_NewWindowRequested",
+    "WebView.add_PermissionRequested",
+    "WebView.add_WindowCloseRequested",
+    "Controller.put_AllowExternalDrop",
+    "WebView.add_WebMessageReceived",
+    "WebView.AddScriptToExecuteOnDocumentCreated",
+    "WebView.add_WebResourceRequested",
+    "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
+    "WebView.add_ProcessFailed",
+    "WebView.add_NavigationCompleted",
+    "WebView.Navigate",
+]
+RENDERER_EXITED, BROWSER_EXITED, RENDERER_UNRESPONSIVE, FRAME_RENDERER_EXITED, GPU_EXITED = 1, 0, 2, 3, 6
+
+
+def setup_after(run, start):
+    """The set-up calls of the web view created after log index `start`: in order, each once."""
+    names = [e.get("call") for e in run.log[start:]]
+    positions = []
+    for name in SETUP_ORDER:
+        check(name in names, f"not set up again: {name}")
+        positions.append(names.index(name))
+    check(positions == sorted(positions), "set-up calls out of order: " +
+          ", ".join(f"{n}@{p}" for n, p in zip(SETUP_ORDER, positions)))
+    return [e for e in run.log[start:] if "call" in e]
+
+
+def case_renderer_crash(h):
+    """The page's renderer dies: the window stays and the page is reloaded, at most three times within a minute;
+    a renderer only unresponsive, a subframe's renderer and the GPU process are left to the runtime."""
+    events = [{"type": "idle", "then_wait_ms": 300}]
+    events += [{"type": "process-failed", "kind": k, "then_wait_ms": 300}
+               for k in (RENDERER_UNRESPONSIVE, FRAME_RENDERER_EXITED, GPU_EXITED)]
+    events += [{"type": "process-failed", "kind": RENDERER_EXITED, "then_wait_ms": 800} for _ in range(4)]
+    run = h.run({"events": events + [{"type": "idle", "then_wait_ms": 800}, {"type": "close-window"}]})
+    common_checks(run)
+    failed = [i for i, e in enumerate(run.log) if e.get("event") == "process-failed"]
+    reloads = [i for i, e in enumerate(run.log) if e.get("call") == "WebView.Reload"]
+    check(len(failed) == 7 and all(run.log[i]["handlers"] == 1 for i in failed), f"one handler heard each: {failed}")
+    check(len(reloads) == 3, f"three reloads, then the error page stays: {len(reloads)}")
+    check(all(failed[2] < r for r in reloads), "no reload for an unresponsive renderer, a frame or the GPU")
+    check([failed[3] < reloads[0] < failed[4], failed[4] < reloads[1] < failed[5], failed[5] < reloads[2] < failed[6]]
+          == [True] * 3, f"each reload follows its crash: failures {failed}, reloads {reloads}")
+    check(run.log[reloads[0]]["uri"] == DASHBOARD, "the address the window showed is reloaded")
+    check(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 1, "the web view is not created again")
+    check(len(run.calls("WebView.Navigate")) == 1, "no navigation of the host's own")
+    closed_cleanly(run)
+
+
+def case_browser_crash(h):
+    """The browser process goes: the same window gets a new environment and controller, set up as at start
+    (settings, policies, drop target, scripts, schemes, recovery handlers), and shows the address the window
+    showed; the host's web view object stays the one created at start, and requests are answered again."""
+    settings = "https://app.example.test/dashboard/settings"
+    command = "http://ipc.localhost/plugin%3Awindow%7Cstart_dragging"
+    run = h.run({"events": [
+        {"type": "navigation-starting", "uri": settings, "commits": True},
+        {"type": "process-failed", "kind": BROWSER_EXITED},
+        {"type": "idle", "until_navigations": 2},
+        request("after", "POST", command, [("Host-Invoke-Key", "driver-key")], "{}"),
+        {"type": "idle", "then_wait_ms": 800},
+        {"type": "close-window"},
+    ]})
+    common_checks(run)
+    created = [i for i, e in enumerate(run.log) if e.get("call") == "CreateWebViewEnvironmentWithOptionsInternal"]
+    check(len(created) == 2, f"a second environment: {len(created)}")
+    first, second = run.log[created[0]], run.log[created[1]]
+    check(first["user_data_folder"] == second["user_data_folder"] and first["options"] == second["options"],
+          "created again with the same data folder and options")
+    crashed = run.index(lambda e: e.get("event") == "process-failed", "the crash")
+    closes = [i for i, e in enumerate(run.log) if e.get("call") == "Controller.Close"]
+    check(closes and crashed < closes[0] < created[1], "the old controller is closed before the new environment")
+    calls = setup_after(run, created[1])
+    scripts = [c["script"] for c in calls if c["call"] == "WebView.AddScriptToExecuteOnDocumentCreated"]
+    check(scripts == ["/* ipc */ window.ipc = {};", "/* init 1 */", "/* init 2 */"], f"scripts again: {scripts}")
+    filters = [c["uri"] for c in calls if c["call"] == "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds"]
+    check(filters == ["http://ipc.*", "http://local.*"], f"filters again: {filters}")
+    navigations = [c["uri"] for c in run.calls("WebView.Navigate")]
+    check(navigations == [DASHBOARD, settings], f"the address the window showed: {navigations}")
+    check(run.answer("after")["status"] == 200, "the new web view's requests are answered")
+    check(run.stderr.count("webview created") == 1, "the host heard of one web view only")
+    check("webview lost" not in run.stderr, f"not lost: {run.stderr!r}")
+    closed_cleanly(run)
+
+
+def case_retry(h):
+    """A start while the service is unreachable: the error page is tried again after 2 s, then 4 s, until a
+    document commits; an answer from the server (503) is not retried, nor is an address the user left."""
+    starting = {"starting": True}
+    run = h.run({"events": [
+        {"type": "navigation-completed", "success": False, "status": 12},  # refused
+        {"type": "idle", "until_navigations": 2},
+        dict(starting, type="navigation-completed", success=False, status=13),  # name not resolved
+        {"type": "idle", "until_navigations": 3},
+        dict(starting, type="navigation-completed", success=True),
+        {"type": "idle", "then_wait_ms": 3000},
+        # The server answers 503: the page's business.
+        dict(starting, type="navigation-completed", success=False, status=0, http_status=503, then_wait_ms=3000),
+        # Unreachable again, and the user goes elsewhere before the try.
+        dict(starting, type="navigation-completed", success=False, status=10),  # reset
+        {"type": "navigation-starting", "uri": "https://elsewhere.example/"},
+        {"type": "idle", "then_wait_ms": 3000},
+        {"type": "close-window"},
+    ]}, timeout=180)
+    common_checks(run)
+    navigations = run.calls("WebView.Navigate")
+    check([n["uri"] for n in navigations] == [DASHBOARD] * 3, f"two tries of the same address: {navigations}")
+    completed = [e for e in run.log if e.get("event") == "navigation-completed"]
+    first_gap = (navigations[1]["ms"] - completed[0]["ms"]) / 1000
+    second_gap = (navigations[2]["ms"] - completed[1]["ms"]) / 1000
+    print(f"tries after {first_gap:.2f} s and {second_gap:.2f} s")
+    check(first_gap >= 1.9 and second_gap >= 3.9, f"tried after the schedule's 2 s and 4 s: {first_gap}, {second_gap}")
+    closed_cleanly(run)
+
+
+def fatal_dialog(h, script, ready, expected):
+    """Runs nolva.exe with the script; once the double has logged `ready` = (predicate, count) that many entries,
+    its failure dialog must appear, hold a text beginning with `expected` and be dismissed; then the fatal end."""
+    o = h.options
+    seen = {}
+
+    def during(env, log_path, program):
+        predicate, count = ready or (None, 0)
+        deadline = time.time() + 90
+        while count and logged(log_path, predicate) < count:
+            check(time.time() < deadline and program.poll() is None, "the failure did not come")
+            time.sleep(0.2)
+        # With nothing logged to wait for (no web view), the dialog's X window says when it is up.
+        while not count and time.time() < deadline and program.poll() is None:
+            tree = subprocess.run(["xdotool", "search", "--name", "^Nolva$"], env=env, capture_output=True,
+                                  text=True).stdout
+            if tree.strip():
+                break
+            time.sleep(0.3)
+        # A probe started while the program's own start brings up the prefix's server can hang there; such a
+        # probe is given up and started again.
+        result = None
+        for _ in range(4):
+            try:
+                result = subprocess.run([o.wine_run, o.dialog_probe, "dialog", "30000", "Nolva"], env=env,
+                                        capture_output=True, text=True, timeout=45)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        check(result is not None and result.returncode == 0, f"no dialog titled Nolva ({result and result.returncode})")
+        seen["dialog"] = json.loads(result.stdout)
+        check(program.poll() is None, "the process ended while its dialog was open")
+        subprocess.run([o.wine_run, o.dialog_probe, "dismiss", "10000", "Nolva"], env=env, timeout=60)
+
+    run = h.run(script, during)
+    texts = [c["text"] for c in seen["dialog"]["controls"] if c["visible"] and c["text"]]
+    check(any(t.startswith(expected) for t in texts), f"the dialog says {expected!r}: {texts}")
+    report = [l for l in run.stderr.splitlines() if expected in l]
+    check(len(report) == 1, f"one report on standard error: {run.stderr!r}")
+    check(run.status == STATUS_FAIL_FAST & 0xFF, f"exit status {run.status:#x}, expected the fatal end")
+    return run, texts
+
+
+def case_recovery(h):
+    """The real nolva.exe: a renderer crash reloads the page; a browser crash brings a new web view whose bridge
+    answers with the run's key; closing the window then ends the run with 0."""
+    o = h.options
+    origin = f"https://{o.dashboard_host}"
+    command = "http://ipc.localhost/plugin%3Awindow%7Cstart_dragging"
+    headers = [("Content-Type", "application/json"), ("Host-Callback", "11"), ("Host-Error", "12"),
+               ("Origin", origin), ("Host-Invoke-Key", "$BRIDGE_KEY")]
+    run = h.run({"events": [
+        {"type": "idle", "then_wait_ms": 300},
+        {"type": "process-failed", "kind": RENDERER_EXITED, "then_wait_ms": 500},
+        request("after-reload", "POST", command, headers, "{}"),
+        {"type": "process-failed", "kind": BROWSER_EXITED},
+        {"type": "idle", "until_navigations": 2},
+        request("after-recreation", "POST", command, headers, "{}"),
+        {"type": "idle", "then_wait_ms": 800},
+        {"type": "close-window"},
+    ]})
+    common_checks(run)
+    check(len(run.calls("WebView.Reload")) == 1, "the page was reloaded")
+    check(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 2, "the web view was created again")
+    refusal = "Command plugin:window|start_dragging not allowed by ACL"
+    for request_id in ("after-reload", "after-recreation"):
+        check(json.loads(run.answer(request_id)["body"]) == refusal, f"{request_id}: the bridge answers")
+    check(len(run.events("bridge-key-seen")) == 2, "the run's key is installed in the new web view too")
+    check(run.stderr.strip() == "", f"nothing reported: {run.stderr!r}")
+
+
+def case_browser_lost(h):
+    """The real nolva.exe: a browser that keeps going away is brought back three times within five minutes, then
+    the failure dialog and the fatal end; so too when creating it again fails."""
+    crashes = []
+    for n in range(4):
+        crashes += [{"type": "process-failed", "kind": BROWSER_EXITED}, {"type": "idle", "until_navigations": n + 2}]
+    run, _ = fatal_dialog(h, {"events": crashes[:-1]}, (lambda e: e.get("event") == "process-failed", 4),
+                          "error while running Nolva: the web view's browser process ")
+    check(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 4, "created again three times")
+    run, texts = fatal_dialog(h, {"fail_environment_after": 1, "fail_environment_again": 0x80070005 - (1 << 32),
+                                  "events": [{"type": "process-failed", "kind": BROWSER_EXITED}]},
+                              (lambda e: e.get("event") == "environment-failed", 1),
+                              "error while running Nolva: the web view's browser process ended and could not be "
+                              "started again: failed to create webview: WebView2 error: ")
+    check(any("cannot be written" in t for t in texts), f"the cause's advice: {texts}")
+    check(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 2, "tried once more")
+
+
+def case_second_launch(h):
+    """The real nolva.exe started twice on the same data folder: the second run ends with 0 at once, creates no
+    web view and no window, and the first run's window, minimised, comes back to the front."""
+    o = h.options
+    results = {}
+
+    def during(env, log_path, program):
+        wait_for(log_path, lambda e: e.get("call") == "WebView.Navigate", "the first run's page", program=program)
+        results["minimised"] = h.probe(env, "minimise", o.title).split()
+        second_log = log_path + ".second"
+        second_env = dict(env, NOLVA_RUNTIME_DOUBLE_LOG=windows_path(second_log))
+        started = time.time()
+        second = subprocess.run([o.wine_run, o.program], env=second_env, capture_output=True, text=True, timeout=120)
+        results["second"] = (second.returncode, second.stderr, time.time() - started)
+        results["second_log"] = open(second_log, encoding="utf-8").read() if os.path.exists(second_log) else ""
+        deadline = time.time() + 60
+        while True:
+            results["state"] = h.probe(env, "state", o.title).split()
+            if results["state"][1] == "0" and results["state"][3] == "1" or time.time() > deadline:
+                break
+            time.sleep(0.5)
+        h.probe(env, "close", o.title)
+
+    run = h.run({"events": [{"type": "idle", "then_wait_ms": 120000}]}, during, timeout=240)
+    common_checks(run)
+    status, stderr, seconds = results["second"]
+    print(f"second run ended with {status} after {seconds:.1f} s; first window: {results['state']}")
+    check(status == 0 and stderr.strip() == "", f"the second run ends with 0 and no report: {status} {stderr!r}")
+    check("CreateWebViewEnvironmentWithOptionsInternal" not in results["second_log"],
+          "the second run created no web view")
+    check(results["minimised"][:2] == ["iconic", "1"], f"the first window was minimised: {results['minimised']}")
+    state = results["state"]
+    check(state[:2] == ["iconic", "0"], f"the first window is restored: {state}")
+    check(state[2:4] == ["foreground", "1"], f"the first window is in front: {state}")
+    check(state[4:6] == ["windows", "1"], f"one window only: {state}")
+    check(len(run.calls("CreateWebViewEnvironmentWithOptionsInternal")) == 1, "the first run's web view stays")
+
+
+def case_data_folder(h):
+    """The real nolva.exe with a file where its data folder belongs: no web view; the failure dialog names the
+    folder with the sentence for an unwritable one; then the fatal end."""
+    o = h.options
+    users = os.path.join(h.prefix, "drive_c", "users")
+    if not os.path.isdir(users):
+        h.run({"events": [{"type": "close-window"}]})
+    local = [os.path.join(users, u, "AppData", "Local") for u in sorted(os.listdir(users))
+             if u not in ("Public",) and os.path.isdir(os.path.join(users, u, "AppData", "Local"))]
+    check(len(local) == 1, f"one user's local application data folder in the prefix: {local}")
+    folder = os.path.join(local[0], o.app_identifier)
+    kept = folder + ".kept-by-test"
+    if os.path.isdir(folder):
+        os.rename(folder, kept)
+    try:
+        with open(folder, "w") as file:
+            file.write("not a folder")
+        run, texts = fatal_dialog(h, {"events": []}, None, "Failed to setup app: the data folder ")
+        text = [t for t in texts if t.startswith("Failed to setup app: the data folder ")][0]
+        print(repr(text))
+        name = "\\AppData\\Local\\" + o.app_identifier
+        check(name.lower() in text.split(" cannot be used: ")[0].lower(), f"the report names the folder: {text!r}")
+        check(re.search(r"\n\nThe data folder C:\\users\\[^\n]*" + re.escape(name) + " cannot be written: ", text,
+                        re.IGNORECASE), f"the sentence for an unwritable folder: {text!r}")
+        check(not run.calls("CreateWebViewEnvironmentWithOptionsInternal"), "no web view on another folder")
+        check(open(folder).read() == "not a folder", "the file is left as it was")
+    finally:
+        os.remove(folder)
+        if os.path.isdir(kept):
+            os.rename(kept, folder)
+
+
 CASES = {
     "close-during-startup": case_close_during_startup,
     "record": case_record,
@@ -883,6 +1166,13 @@ CASES = {
     "environment-failure": case_environment_failure,
     "older-runtime": case_older_runtime,
     "creation-failure": case_creation_failure,
+    "renderer-crash": case_renderer_crash,
+    "browser-crash": case_browser_crash,
+    "retry": case_retry,
+    "recovery": case_recovery,
+    "browser-lost": case_browser_lost,
+    "second-launch": case_second_launch,
+    "data-folder": case_data_folder,
 }
 
 

@@ -25,7 +25,7 @@ constexpr UINT kRunTasks = WM_APP + 7;
 
 HWND main_window = nullptr;
 std::shared_ptr<nolva::shell::WebView> webview;
-int exit_status = 0;  // 3 once the web view could not be created
+int exit_status = 0;  // 3 once the web view could not be created, 5 once it was lost
 std::mutex tasks_mutex;
 std::deque<Task> tasks;
 std::vector<std::thread> workers;
@@ -160,6 +160,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   };
   view_spec.on_event = [](const std::string& name, const std::string& payload) {
     report("event " + name + " " + payload);
+  };
+  // As the product does, the run ends when the web view is lost; here with status 5 and a line.
+  view_spec.on_lost = [](const nolva::Error& error) {
+    report("webview lost: " + error.message);
+    exit_status = 5;
+    DestroyWindow(main_window);
   };
   view_spec.schemes.push_back({"ipc", request_scheme});
   view_spec.schemes.push_back({"local", local_scheme});

@@ -1,0 +1,21 @@
+#include "platform/webview2/data_folder.hpp"
+
+#include <shlobj.h>
+
+#include "platform/webview2/wide_text.hpp"
+
+namespace nolva::webview2 {
+
+std::wstring resolve_data_folder(const shell::WebViewSpec& view_spec) {
+  if (view_spec.data_directory) return widen(*view_spec.data_directory);
+  if (view_spec.app_identifier.empty()) return {};
+  PWSTR base = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base)) && base) {
+    folder = std::wstring(base) + L"\\" + widen(view_spec.app_identifier);
+  }
+  CoTaskMemFree(base);
+  return folder;
+}
+
+}  // namespace nolva::webview2

@@ -1,0 +1,32 @@
+#pragma once
+
+// The host's drop target on a web view's windows, in place of the runtime's own handling of external drops. It
+// is registered on the container and on every window of this process inside it (the runtime's host windows), and
+// revoked when it goes.
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/webview2/abi/webview2.hpp"
+#include "platform/webview2/drop_target.hpp"
+
+namespace nolva::webview2 {
+
+class DropRegistration {
+ public:
+  // Turns the runtime's external drops off on the controller, then registers; without OLE on this thread only
+  // the former.
+  DropRegistration(abi::ICoreWebView2Controller& controller, HWND container, bool ole_initialised,
+                   DropTarget::Emit emit);
+  ~DropRegistration();
+  DropRegistration(const DropRegistration&) = delete;
+  DropRegistration& operator=(const DropRegistration&) = delete;
+
+ private:
+  ComPtr<DropTarget> target_;
+  std::vector<HWND> windows_;
+};
+
+}  // namespace nolva::webview2
