@@ -116,10 +116,13 @@ void BrowserSession::on_event(const std::string& method, const Json& params, con
     on_detached(params.value("sessionId", std::string()), params.value("targetId", std::string()));
   } else if (method == "Target.targetCreated") {
     on_target_created(params.value("targetInfo", Json::object()));
-  } else if (method == "Target.targetDestroyed" || method == "Target.targetCrashed") {
+  } else if (method == "Target.targetDestroyed") {
     const auto target = params.value("targetId", std::string());
-    if (method == "Target.targetDestroyed") router_.page_destroyed(target);
+    router_.page_destroyed(target);
     if (main_.is_target(target)) main_gone();
+  } else if (method == "Target.targetCrashed") {
+    // The page's renderer died; the page and its window are still there, showing Chromium's crash page.
+    if (main_.is_target(params.value("targetId", std::string()))) on_renderer_crashed();
   }
 }
 
@@ -219,20 +222,63 @@ void BrowserSession::main_gone() {
   emit("host://close-requested", nullptr);
   emit("host://destroyed", nullptr);
   // A headless browser outlives its last page; either way the loop ends once the pipe closes.
+  closing_ = true;
   connection_->send("Browser.close");
 }
 
+void BrowserSession::on_renderer_crashed() {
+  if (main_.gone() || !main_.ready()) return;
+  if (!config_.reload_budget || !config_.reload_budget->try_spend(shell::RecoveryBudget::Clock::now())) return;
+  const auto& shown = main_.shown_address();
+  // A navigation, not a reload: the crash page has no history entry of the document to reload.
+  connection_->send("Page.navigate", {{"url", shown.empty() ? config_.view_spec.start_url : shown}}, main_.session());
+}
+
 void BrowserSession::on_pipe_closed() {
-  if (main_.leave()) emit("host://destroyed", nullptr);
   router_.clear();
-  loop_.exit(0);
+  bounds_->stop();
+  if (closing_ || !config_.on_browser_gone) {
+    if (main_.leave()) emit("host://destroyed", nullptr);
+    loop_.exit(0);
+    return;
+  }
+  // The browser went by itself: how it ended is the report's, and the shell decides what comes next. The window
+  // is not destroyed, so no event says so.
+  main_.leave();
+  process_.close_pipes();
+  process_.wait_for_exit(std::chrono::milliseconds(2000));
+  config_.on_browser_gone(process_.describe_end());
 }
 
 void BrowserSession::close() {
+  closing_ = true;
   if (connection_ && !connection_->closed()) connection_->send("Browser.close");
 }
 
+void BrowserSession::bring_to_front() {
+  if (!connection_ || connection_->closed() || !main_.known() || main_.gone()) return;
+  const auto session = main_.session();
+  const auto target = main_.target();
+  connection_->send(
+      "Browser.getWindowForTarget", {{"targetId", target}}, {}, [this, session, target](Expected<Json> reply) {
+        const auto activate = [this, session, target] {
+          connection_->send("Page.bringToFront", Json::object(), session);
+          connection_->send("Target.activateTarget", {{"targetId", target}});
+        };
+        if (!reply || !reply->contains("windowId")) return activate();
+        const int window = (*reply)["windowId"].get<int>();
+        // Only a minimised window changes state; a maximised or full-screen one stays as it is.
+        if (reply->value("bounds", Json::object()).value("windowState", std::string()) == "minimized") {
+          connection_->send("Browser.setWindowBounds", {{"windowId", window}, {"bounds", {{"windowState", "normal"}}}},
+                            {}, [activate](Expected<Json>) { activate(); });
+        } else {
+          activate();
+        }
+      });
+}
+
 void BrowserSession::shut_down() {
+  closing_ = true;
   if (bounds_) bounds_->stop();
   if (connection_) {
     connection_->finish("Browser.close", std::chrono::milliseconds(kShutdownWait));

@@ -14,6 +14,7 @@
 #include "platform/chromium/main_page.hpp"
 #include "platform/chromium/request_router.hpp"
 #include "platform/chromium/window_bounds.hpp"
+#include "platform/shell/recovery_budget.hpp"
 #include "platform/shell/window_shell.hpp"
 
 namespace nolva::chromium {
@@ -31,6 +32,11 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
     int width = 1240;
     int height = 860;
     std::function<void(const std::string& url)> on_page_loaded;
+    // The page's renderer died: it is loaded again while this allows it (shared by the window's browsers).
+    std::shared_ptr<shell::RecoveryBudget> reload_budget;
+    // The browser ended without being asked to, with how it ended; called on the loop thread, once. Without it
+    // the loop ends with 0 as for a close.
+    std::function<void(const std::string& how)> on_browser_gone;
   };
 
   static std::shared_ptr<BrowserSession> start(PollEventLoop& loop, BrowserProcess process, Config config,
@@ -47,6 +53,10 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void shut_down();
 
   [[nodiscard]] pid_t browser_pid() const noexcept { return process_.pid(); }
+  // The address the main frame last showed; empty before its first document.
+  [[nodiscard]] const std::string& shown_address() const noexcept { return main_.shown_address(); }
+  // Restores the window if minimised and raises it with focus.
+  void bring_to_front();
 
   void fulfil(const std::string& request_id, const shell::WebResponse& response);
   void forget_request(const std::string& request_id) { router_.forget(request_id); }
@@ -64,6 +74,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void on_page_loaded(const std::string& session);
   void maybe_navigate();
   void main_gone();
+  void on_renderer_crashed();
   void on_pipe_closed();
   void emit(const std::string& name, const Json& payload);
   shell::Responder make_responder(const std::string& request_id);
@@ -78,6 +89,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   std::unique_ptr<WindowBounds> bounds_;  // with the connection
   FrameDirectory frames_;
   bool interception_on_ = false;
+  bool closing_ = false;  // the shell or the page asked the browser to close
 };
 
 }  // namespace nolva::chromium
