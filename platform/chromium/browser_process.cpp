@@ -169,6 +169,10 @@ std::string BrowserProcess::describe_end() const {
   return "status unknown";
 }
 
+bool BrowserProcess::ended_cleanly() const noexcept {
+  return reaped_ && wait_status_ && WIFEXITED(*wait_status_) && WEXITSTATUS(*wait_status_) == 0;
+}
+
 void BrowserProcess::kill_group() {
   if (pid_ <= 0) return;
   // Helpers (zygote, renderers, GPU) share the leader's group and may outlive the leader briefly.

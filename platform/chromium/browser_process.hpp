@@ -43,6 +43,8 @@ class BrowserProcess {
   bool wait_for_exit(std::chrono::milliseconds timeout);
   // How the process ended ("exit status 1", "signal 9, Killed"), once reaped; "still running" before.
   [[nodiscard]] std::string describe_end() const;
+  // Reaped after exiting with status 0: an orderly quit (its window closed, a termination request).
+  [[nodiscard]] bool ended_cleanly() const noexcept;
   // SIGKILL to the whole process group, then reaps the leader.
   void kill_group();
 

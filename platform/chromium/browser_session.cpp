@@ -237,7 +237,13 @@ void BrowserSession::on_renderer_crashed() {
 void BrowserSession::on_pipe_closed() {
   router_.clear();
   bounds_->stop();
-  if (closing_ || !config_.on_browser_gone) {
+  if (!closing_ && config_.on_browser_gone) {
+    process_.close_pipes();
+    process_.wait_for_exit(std::chrono::milliseconds(2000));
+  }
+  // A browser that quit in order was asked to by someone (its window closed before the page was seen going, a
+  // termination request): an end like a close.
+  if (closing_ || !config_.on_browser_gone || process_.ended_cleanly()) {
     if (main_.leave()) emit("host://destroyed", nullptr);
     loop_.exit(0);
     return;
@@ -245,8 +251,6 @@ void BrowserSession::on_pipe_closed() {
   // The browser went by itself: how it ended is the report's, and the shell decides what comes next. The window
   // is not destroyed, so no event says so.
   main_.leave();
-  process_.close_pipes();
-  process_.wait_for_exit(std::chrono::milliseconds(2000));
   config_.on_browser_gone(process_.describe_end());
 }
 

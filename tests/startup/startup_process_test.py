@@ -388,6 +388,31 @@ class StartupProcess(unittest.TestCase):
                          r"error while running Nolva: the browser ended by itself \(signal 9, Killed\), and it was "
                          r"started again as often as allowed \(3 times within 5 minutes\)\n$")
 
+    def test_the_display_going_away_ends_the_run_with_zero(self):
+        read_end, write_end = os.pipe()
+        display = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                    "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        self.addCleanup(end_all, display)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.assertTrue(number.strip().isdigit(), number)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        requests = DASHBOARD.count("GET /dashboard/agents")
+        process, stderr = self.start([NOLVA])
+        browser_of(process)
+        self.assertTrue(DASHBOARD.wait_for_count("GET /dashboard/agents", requests + 1))
+        display.kill()
+        display.wait()
+        self.assertEqual(process.wait(60), 0)
+        stderr.seek(0)
+        self.assertEqual(stderr.read(), b"")
+
 
 if __name__ == "__main__":
     NOLVA, PROBE, DASHBOARD_HOST, SERVER_SCRIPT, APP_IDENTIFIER = sys.argv[1:6]
