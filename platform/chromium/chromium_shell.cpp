@@ -153,14 +153,8 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Wi
   if (browser_) return fail("failed to create webview: this shell shows one web view");
   const auto& geometry = chromium_window->geometry();
 
-  // Chromium given a folder it cannot use falls back to one of its own, or ends: the folder is checked first.
   auto folder = resolve_data_folder(options_, view_spec);
   if (!folder) return fail("failed to create webview: " + folder.error().message);
-  if (!claim_) {
-    auto lock = open_data_folder_lock(*folder);
-    if (!lock) return fail("failed to create webview: " + lock.error().message);
-    ::close(*lock);
-  }
 
   LaunchSettings launch;
   launch.headless = options_.headless.value_or(!display_available());
@@ -173,6 +167,7 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Wi
   launch.user_agent = view_spec.user_agent;
 
   Browser browser;
+  browser.data_folder = *folder;
   browser.arguments = launch_arguments(launch);
   browser.arguments.insert(browser.arguments.end(), options_.extra_arguments.begin(), options_.extra_arguments.end());
   std::ranges::move(additional_browser_arguments(), std::back_inserter(browser.arguments));
@@ -199,6 +194,11 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Wi
 }
 
 Expected<void> ChromiumShell::start_browser(std::string start_url) {
+  // Chromium given a folder it cannot use falls back to one of its own, or ends: the folder is checked before
+  // every start. A second descriptor of the run's lock file, closed again, leaves the run's lock in place.
+  auto lock = open_data_folder_lock(browser_->data_folder);
+  if (!lock) return Unexpected(lock.error());
+  ::close(*lock);
   auto process = BrowserProcess::start({*browser_path_, browser_->arguments, options_.browser_output});
   if (!process) return Unexpected(process.error());
   auto config = browser_->config;

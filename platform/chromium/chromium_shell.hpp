@@ -105,6 +105,7 @@ class ChromiumShell final : public shell::WindowShell {
  private:
   // What a browser for the one web view is started from, again when one went away.
   struct Browser {
+    std::string data_folder;
     std::vector<std::string> arguments;
     BrowserSession::Config config;
     std::shared_ptr<ChromiumWebView> webview;
