@@ -121,6 +121,7 @@ BrowserProcess& BrowserProcess::operator=(BrowserProcess&& other) noexcept {
     release();
     pid_ = std::exchange(other.pid_, -1);
     reaped_ = std::exchange(other.reaped_, true);
+    wait_status_ = std::exchange(other.wait_status_, std::nullopt);
     to_browser_ = std::exchange(other.to_browser_, -1);
     from_browser_ = std::exchange(other.from_browser_, -1);
   }
@@ -144,8 +145,10 @@ bool BrowserProcess::wait_for_exit(std::chrono::milliseconds timeout) {
   if (reaped_) return true;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
-    const pid_t result = ::waitpid(pid_, nullptr, WNOHANG);
+    int status = 0;
+    const pid_t result = ::waitpid(pid_, &status, WNOHANG);
     if (result == pid_ || (result < 0 && errno == ECHILD)) {
+      if (result == pid_) wait_status_ = status;
       reaped_ = true;
       return true;
     }
@@ -154,13 +157,32 @@ bool BrowserProcess::wait_for_exit(std::chrono::milliseconds timeout) {
   }
 }
 
+std::string BrowserProcess::describe_end() const {
+  if (!reaped_) return "still running";
+  if (!wait_status_) return "status unknown";
+  if (WIFEXITED(*wait_status_)) return "exit status " + std::to_string(WEXITSTATUS(*wait_status_));
+  if (WIFSIGNALED(*wait_status_)) {
+    const int signal = WTERMSIG(*wait_status_);
+    const char* name = ::sigdescr_np(signal);
+    return "signal " + std::to_string(signal) + (name ? std::string(", ") + name : std::string());
+  }
+  return "status unknown";
+}
+
+bool BrowserProcess::ended_cleanly() const noexcept {
+  return reaped_ && wait_status_ && WIFEXITED(*wait_status_) && WEXITSTATUS(*wait_status_) == 0;
+}
+
 void BrowserProcess::kill_group() {
   if (pid_ <= 0) return;
   // Helpers (zygote, renderers, GPU) share the leader's group and may outlive the leader briefly.
   ::kill(-pid_, SIGKILL);
   if (!reaped_) {
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    pid_t result = 0;
+    while ((result = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
+    if (result == pid_) wait_status_ = status;
     reaped_ = true;
   }
 }

@@ -41,6 +41,10 @@ class BrowserProcess {
 
   // Reaps the process if it ends within the timeout; true when it has ended.
   bool wait_for_exit(std::chrono::milliseconds timeout);
+  // How the process ended ("exit status 1", "signal 9, Killed"), once reaped; "still running" before.
+  [[nodiscard]] std::string describe_end() const;
+  // Reaped after exiting with status 0: an orderly quit (its window closed, a termination request).
+  [[nodiscard]] bool ended_cleanly() const noexcept;
   // SIGKILL to the whole process group, then reaps the leader.
   void kill_group();
 
@@ -50,6 +54,7 @@ class BrowserProcess {
 
   pid_t pid_ = -1;
   bool reaped_ = true;
+  std::optional<int> wait_status_;  // from waitpid, when this object reaped it
   int to_browser_ = -1;
   int from_browser_ = -1;
 };

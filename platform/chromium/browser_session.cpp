@@ -1,17 +1,11 @@
 #include "platform/chromium/browser_session.hpp"
 
-#include <algorithm>
-#include <cmath>
-
-#include "platform/chromium/request_interception.hpp"
 #include "platform/chromium/shell_script.hpp"
-#include "platform/shell/scheme_address.hpp"
 
 namespace nolva::chromium {
 
 namespace {
 
-constexpr auto kBoundsPollInterval = std::chrono::milliseconds(250);
 constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
 
 // A responder that is dropped unanswered leaves the request paused in Chromium (which frees it with its page)
@@ -37,23 +31,6 @@ Json auto_attach() { return {{"autoAttach", true}, {"waitForDebuggerOnStart", tr
 
 }  // namespace
 
-Json BrowserSession::fetch_patterns(bool first_document) const {
-  // The shell's own addresses are answered here. Everything from the network reaches the page as Chromium
-  // delivers it.
-  Json patterns = Json::array();
-  for (const auto& route : routes_)
-    patterns.push_back({{"urlPattern", route.prefix + "*"}, {"requestStage", "Request"}});
-  if (first_document) {
-    // The first document's request goes out at once; its answer waits at its headers until the page is ready.
-    // No page script has run yet, so no new page can ask for one.
-    patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
-  } else {
-    // Documents pass by before they are requested, so that one for a refused new page is never sent.
-    patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
-  }
-  return patterns;
-}
-
 std::shared_ptr<BrowserSession> BrowserSession::start(PollEventLoop& loop, BrowserProcess process, Config config,
                                                       shell::WebViewRef webview) {
   std::shared_ptr<BrowserSession> session(
@@ -63,16 +40,15 @@ std::shared_ptr<BrowserSession> BrowserSession::start(PollEventLoop& loop, Brows
 }
 
 BrowserSession::BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview)
-    : loop_(loop), process_(std::move(process)), config_(std::move(config)), webview_(std::move(webview)) {
-  for (const auto& scheme : config_.view_spec.schemes) {
-    routes_.push_back({shell::web_prefix(scheme.name, config_.view_spec.secure_local_scheme), scheme.name,
-                       scheme.handler, scheme.screen});
-  }
-  for (const auto& route : config_.extra_routes) routes_.push_back({route.prefix, {}, route.handler, {}});
-}
+    : loop_(loop),
+      process_(std::move(process)),
+      config_(std::move(config)),
+      webview_(std::move(webview)),
+      router_(config_.view_spec, config_.extra_routes, webview_,
+              [this](const std::string& request_id) { return make_responder(request_id); }) {}
 
 BrowserSession::~BrowserSession() {
-  if (bounds_timer_) loop_.cancel(bounds_timer_);
+  bounds_.reset();
   connection_.reset();
   process_.close_pipes();
   process_.kill_group();
@@ -85,10 +61,13 @@ void BrowserSession::begin() {
         on_event(method, params, session, extracts);
       },
       [this] { on_pipe_closed(); });
+  bounds_ =
+      std::make_unique<WindowBounds>(loop_, *connection_, config_.width, config_.height,
+                                     [this](const std::string& name, const Json& payload) { emit(name, payload); });
 
   // Browser-level interception covers every frame and worker, cross-site iframes included.
-  connection_->send("Fetch.enable", {{"patterns", fetch_patterns(true)}}, {}, [this](Expected<Json>) {
-    fetch_ready_ = true;
+  connection_->send("Fetch.enable", {{"patterns", router_.fetch_patterns(true)}}, {}, [this](Expected<Json>) {
+    interception_on_ = true;
     maybe_navigate();
   });
   connection_->send("Target.setDiscoverTargets", {{"discover", true}});
@@ -99,7 +78,7 @@ void BrowserSession::begin() {
 void BrowserSession::on_event(const std::string& method, const Json& params, const std::string& session,
                               MessageExtracts& extracts) {
   if (method == "Fetch.requestPaused") {
-    on_request_paused(params, std::move(extracts.request_body));
+    router_.on_request_paused(*connection_, main_, params, std::move(extracts.request_body));
   } else if (method == "Runtime.bindingCalled") {
     on_binding_called(params, session, std::move(extracts.binding_payload));
   } else if (method == "Runtime.executionContextCreated") {
@@ -113,17 +92,21 @@ void BrowserSession::on_event(const std::string& method, const Json& params, con
     frames_.contexts_cleared(session);
   } else if (method == "Page.frameNavigated") {
     const auto& frame = params.value("frame", Json::object());
-    frames_.frame_navigated(session, frame.value("id", std::string()), frame.value("url", std::string()));
-    if (session == main_session_ && !frame.contains("parentId") && config_.view_spec.on_new_document) {
-      config_.view_spec.on_new_document(webview_);
+    const auto url = frame.value("url", std::string());
+    frames_.frame_navigated(session, frame.value("id", std::string()), url);
+    if (main_.is_session(session) && !frame.contains("parentId")) {
+      main_.committed(url);
+      if (config_.view_spec.on_new_document) config_.view_spec.on_new_document(webview_);
     }
   } else if (method == "Page.navigatedWithinDocument") {
-    frames_.frame_navigated(session, params.value("frameId", std::string()), params.value("url", std::string()));
+    const auto url = params.value("url", std::string());
+    frames_.frame_navigated(session, params.value("frameId", std::string()), url);
+    if (main_.is_session(session) && params.value("frameId", std::string()) == main_.target()) main_.committed(url);
   } else if (method == "Page.frameDetached") {
     const auto frame = params.value("frameId", std::string());
     if (params.value("reason", std::string("remove")) == "remove") {
       frames_.frame_detached(session, frame);
-      std::erase_if(pending_requests_, [&](const auto& entry) { return entry.second == frame; });
+      router_.frame_gone(frame);
     }
   } else if (method == "Page.loadEventFired") {
     on_page_loaded(session);
@@ -133,10 +116,13 @@ void BrowserSession::on_event(const std::string& method, const Json& params, con
     on_detached(params.value("sessionId", std::string()), params.value("targetId", std::string()));
   } else if (method == "Target.targetCreated") {
     on_target_created(params.value("targetInfo", Json::object()));
-  } else if (method == "Target.targetDestroyed" || method == "Target.targetCrashed") {
+  } else if (method == "Target.targetDestroyed") {
     const auto target = params.value("targetId", std::string());
-    if (method == "Target.targetDestroyed") refused_pages_.erase(target);
-    if (!main_target_.empty() && target == main_target_) main_gone();
+    router_.page_destroyed(target);
+    if (main_.is_target(target)) main_gone();
+  } else if (method == "Target.targetCrashed") {
+    // The page's renderer died; the page and its window are still there, showing Chromium's crash page.
+    if (main_.is_target(params.value("targetId", std::string()))) on_renderer_crashed();
   }
 }
 
@@ -148,10 +134,7 @@ void BrowserSession::on_attached(const Json& params, const std::string& parent) 
   const bool waiting = params.value("waitingForDebugger", false);
 
   if (type == "page" && parent.empty()) {
-    if (main_target_.empty()) {
-      main_target_ = target;
-      main_session_ = session;
-      documents_[session] = DocumentSession{target, true};
+    if (main_.attach(target, session)) {
       configure_document(session, true);
       return;
     }
@@ -159,13 +142,12 @@ void BrowserSession::on_attached(const Json& params, const std::string& parent) 
     // browser's own "open in new tab"): none may open. It was created paused, before its first navigation; its
     // documents are refused before they are requested, and it is closed. It must run to close: a popup shares
     // its opener's renderer, which waits while it is paused.
-    refused_pages_.insert(target);
+    router_.refuse_page(target);
     if (waiting) connection_->send("Runtime.runIfWaitingForDebugger", Json::object(), session);
     connection_->send("Target.closeTarget", {{"targetId", target}});
     return;
   }
   if (type == "iframe") {
-    documents_[session] = DocumentSession{target, false};
     configure_document(session, false);
     return;
   }
@@ -202,115 +184,114 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
   if (view_spec.dark_theme) connection_->send("Emulation.setEmulatedMedia", dark_media(), session);
   connection_->send("Target.setAutoAttach", auto_attach(), session);
 
-  if (main && !config_.headless) {
-    connection_->send("Browser.getWindowForTarget", {{"targetId", main_target_}}, {}, [this](Expected<Json> reply) {
-      if (!reply || !reply->contains("windowId")) return;
-      window_id_ = (*reply)["windowId"].get<int>();
-      connection_->send(
-          "Browser.setWindowBounds",
-          {{"windowId", *window_id_},
-           {"bounds", {{"width", config_.width}, {"height", config_.height}, {"windowState", "normal"}}}});
-    });
-  }
+  if (main && !config_.headless) bounds_->find_window(main_.target());
   // Commands of one session run in order, so once this is answered the page is ready to load. The navigation
   // need not wait for it: the request goes out while the renderer is still busy, and only the document's answer
   // (or the shell's own, for its addresses) is held until then.
   connection_->send("Runtime.runIfWaitingForDebugger", Json::object(), session, [this, main](Expected<Json>) {
-    if (!main) return;
-    main_configured_ = true;
-    // Before any held answer goes on, so the page's first script already meets the refusal of new pages.
-    connection_->send("Fetch.enable", {{"patterns", fetch_patterns(false)}});
-    for (auto& run : std::exchange(before_main_, {})) run();
+    if (main) on_main_confirmed();
   });
   if (main) maybe_navigate();
 }
 
+void BrowserSession::on_main_confirmed() {
+  auto held = main_.confirm();
+  // Before any held answer goes on, so the page's first script already meets the refusal of new pages.
+  connection_->send("Fetch.enable", {{"patterns", router_.fetch_patterns(false)}});
+  for (auto& run : held) run();
+}
+
 void BrowserSession::maybe_navigate() {
   // The main session is known once its scripts are sent (both happen in one step when it attaches).
-  if (navigated_ || !fetch_ready_ || main_session_.empty() || main_closed_) return;
-  navigated_ = true;
-  connection_->send("Page.navigate", {{"url", config_.view_spec.start_url}}, main_session_);
+  if (!main_.may_navigate(interception_on_)) return;
+  main_.navigated();
+  connection_->send("Page.navigate", {{"url", config_.view_spec.start_url}}, main_.session());
 }
 
 void BrowserSession::on_detached(const std::string& session, const std::string& target) {
-  for (const auto& frame : frames_.session_gone(session)) {
-    std::erase_if(pending_requests_, [&](const auto& entry) { return entry.second == frame; });
-  }
-  std::erase_if(pending_requests_, [&](const auto& entry) { return entry.second == target; });
-  documents_.erase(session);
-  if (!main_session_.empty() && session == main_session_) main_gone();
+  for (const auto& frame : frames_.session_gone(session)) router_.frame_gone(frame);
+  router_.frame_gone(target);
+  if (main_.is_session(session)) main_gone();
 }
 
 void BrowserSession::main_gone() {
-  if (main_closed_) return;
-  main_closed_ = true;
-  pending_requests_.clear();
-  if (bounds_timer_) loop_.cancel(std::exchange(bounds_timer_, 0));
+  if (!main_.leave()) return;
+  router_.clear();
+  bounds_->stop();
   // The close has already happened: Chromium offers no veto, so the request and its outcome arrive together.
   emit("host://close-requested", nullptr);
   emit("host://destroyed", nullptr);
   // A headless browser outlives its last page; either way the loop ends once the pipe closes.
+  closing_ = true;
   connection_->send("Browser.close");
 }
 
+void BrowserSession::on_renderer_crashed() {
+  if (main_.gone() || !main_.ready()) return;
+  if (!config_.reload_budget || !config_.reload_budget->try_spend(shell::RecoveryBudget::Clock::now())) return;
+  const auto& shown = main_.shown_address();
+  // A navigation, not a reload: the crash page has no history entry of the document to reload.
+  connection_->send("Page.navigate", {{"url", shown.empty() ? config_.view_spec.start_url : shown}}, main_.session());
+}
+
 void BrowserSession::on_pipe_closed() {
-  if (!main_closed_) {
-    main_closed_ = true;
-    emit("host://destroyed", nullptr);
+  router_.clear();
+  bounds_->stop();
+  if (!closing_ && config_.on_browser_gone) {
+    process_.close_pipes();
+    process_.wait_for_exit(std::chrono::milliseconds(2000));
   }
-  pending_requests_.clear();
-  loop_.exit(0);
+  // A browser that quit in order was asked to by someone (its window closed before the page was seen going, a
+  // termination request): an end like a close.
+  if (closing_ || !config_.on_browser_gone || process_.ended_cleanly()) {
+    if (main_.leave()) emit("host://destroyed", nullptr);
+    loop_.exit(0);
+    return;
+  }
+  // The browser went by itself: how it ended is the report's, and the shell decides what comes next. The window
+  // is not destroyed, so no event says so.
+  main_.leave();
+  config_.on_browser_gone(process_.describe_end());
 }
 
 void BrowserSession::close() {
+  closing_ = true;
   if (connection_ && !connection_->closed()) connection_->send("Browser.close");
 }
 
+void BrowserSession::bring_to_front() {
+  if (!connection_ || connection_->closed() || !main_.known() || main_.gone()) return;
+  const auto session = main_.session();
+  const auto target = main_.target();
+  connection_->send(
+      "Browser.getWindowForTarget", {{"targetId", target}}, {}, [this, session, target](Expected<Json> reply) {
+        const auto activate = [this, session, target] {
+          connection_->send("Page.bringToFront", Json::object(), session);
+          connection_->send("Target.activateTarget", {{"targetId", target}});
+        };
+        if (!reply || !reply->contains("windowId")) return activate();
+        const int window = (*reply)["windowId"].get<int>();
+        // Only a minimised window changes state; a maximised or full-screen one stays as it is.
+        if (reply->value("bounds", Json::object()).value("windowState", std::string()) == "minimized") {
+          connection_->send("Browser.setWindowBounds", {{"windowId", window}, {"bounds", {{"windowState", "normal"}}}},
+                            {}, [activate](Expected<Json>) { activate(); });
+        } else {
+          activate();
+        }
+      });
+}
+
 void BrowserSession::shut_down() {
-  if (bounds_timer_) loop_.cancel(std::exchange(bounds_timer_, 0));
+  closing_ = true;
+  if (bounds_) bounds_->stop();
   if (connection_) {
     connection_->finish("Browser.close", std::chrono::milliseconds(kShutdownWait));
+    bounds_.reset();
     connection_.reset();
   }
   process_.close_pipes();
   if (!process_.wait_for_exit(kShutdownWait)) process_.kill_group();
   process_.kill_group();  // helpers still in the group
-}
-
-void BrowserSession::on_request_paused(const Json& params, shell::Bytes body) {
-  const auto id = params.value("requestId", std::string());
-  const auto& request = params.value("request", Json::object());
-  const auto url = request.value("url", std::string());
-  const auto route = std::find_if(routes_.begin(), routes_.end(),
-                                  [&](const Route& candidate) { return url.starts_with(candidate.prefix); });
-  const bool answered = params.contains("responseStatusCode") || params.contains("responseErrorReason");
-  if (!main_configured_ && (answered || route != routes_.end()) &&
-      params.value("frameId", std::string()) == main_target_) {
-    before_main_.push_back(
-        [this, params, body = std::move(body)]() mutable { on_request_paused(params, std::move(body)); });
-    return;
-  }
-  if (answered) {
-    connection_->send("Fetch.continueRequest", {{"requestId", id}});
-    return;
-  }
-  if (route == routes_.end()) {
-    // A refused page's top frame has the page's own id.
-    if (refused_pages_.contains(params.value("frameId", std::string()))) {
-      connection_->send("Fetch.failRequest", {{"requestId", id}, {"errorReason", "BlockedByClient"}});
-    } else {
-      connection_->send("Fetch.continueRequest", {{"requestId", id}});
-    }
-    return;
-  }
-  auto web_request = web_request_head_from(request);
-  if (!route->scheme.empty())
-    web_request.url = shell::scheme_address(web_request.url, route->scheme, config_.view_spec.secure_local_scheme);
-  // A screened-out request stays paused unanswered; Chromium frees it with its page.
-  if (route->screen && !route->screen(web_request)) return;
-  web_request.body = std::move(body);
-  pending_requests_[id] = params.value("frameId", std::string());
-  route->handler(webview_, std::move(web_request), make_responder(id));
 }
 
 shell::Responder BrowserSession::make_responder(const std::string& request_id) {
@@ -323,16 +304,8 @@ shell::Responder BrowserSession::make_responder(const std::string& request_id) {
 }
 
 void BrowserSession::fulfil(const std::string& request_id, const shell::WebResponse& response) {
-  // Exactly once, and never for a request whose page has gone.
-  if (pending_requests_.erase(request_id) == 0 || !connection_) return;
-  connection_->send("Fetch.fulfillRequest", fulfil_parameters(request_id, response), {},
-                    [this, request_id](Expected<Json> reply) {
-                      // An answer Chromium refuses (a status or header it cannot send) must not leave the
-                      // request hanging.
-                      if (!reply) {
-                        connection_->send("Fetch.failRequest", {{"requestId", request_id}, {"errorReason", "Failed"}});
-                      }
-                    });
+  if (!connection_) return;
+  router_.fulfil(*connection_, request_id, response);
 }
 
 void BrowserSession::on_binding_called(const Json& params, const std::string& session, std::string payload) {
@@ -348,10 +321,10 @@ void BrowserSession::on_binding_called(const Json& params, const std::string& se
       return;
     }
     case BindingKind::focus:
-      if (session == main_session_) emit("host://focus", nullptr);
+      if (main_.is_session(session)) emit("host://focus", nullptr);
       return;
     case BindingKind::blur:
-      if (session == main_session_) emit("host://blur", nullptr);
+      if (main_.is_session(session)) emit("host://blur", nullptr);
       return;
     case BindingKind::unknown:
       return;
@@ -359,61 +332,15 @@ void BrowserSession::on_binding_called(const Json& params, const std::string& se
 }
 
 void BrowserSession::on_page_loaded(const std::string& session) {
-  if (session != main_session_) return;
-  if (!first_load_seen_) {
-    first_load_seen_ = true;
-    if (!config_.headless) fit_window_to_content();
+  if (!main_.is_session(session)) return;
+  // Once a page has loaded, the frame is measured and the window grown by it and centred on the screen.
+  if (main_.first_load() && !config_.headless) {
+    bounds_->fit_to_content(
+        [this](std::string script, EvaluationResult on_result) { evaluate(std::move(script), std::move(on_result)); });
   }
   if (config_.on_page_loaded) {
-    config_.on_page_loaded(frames_.frame_address(session, main_target_).value_or(std::string()));
+    config_.on_page_loaded(frames_.frame_address(session, main_.target()).value_or(std::string()));
   }
-}
-
-// Chromium sizes the whole window, its own title bar included; the web view's size is the page's viewport.
-// Once a page has loaded, the frame is measured and the window grown by it and centred on the screen.
-void BrowserSession::fit_window_to_content() {
-  const std::string measure =
-      "[outerWidth - innerWidth, outerHeight - innerHeight, screen.availLeft, screen.availTop, "
-      "screen.availWidth, screen.availHeight]";
-  evaluate(measure, [this](Expected<Json> value) {
-    if (!value || !value->is_array() || value->size() != 6 || !window_id_) return;
-    const auto number = [&](std::size_t i) { return (*value)[i].is_number() ? (*value)[i].get<int>() : 0; };
-    frame_width_ = std::clamp(number(0), 0, 200);
-    frame_height_ = std::clamp(number(1), 0, 200);
-    const int width = config_.width + frame_width_;
-    const int height = config_.height + frame_height_;
-    Json bounds = {{"width", width}, {"height", height}};
-    if (number(4) > 0 && number(5) > 0) {
-      bounds["left"] = number(2) + (number(4) - width) / 2;
-      bounds["top"] = number(3) + (number(5) - height) / 2;
-    }
-    connection_->send("Browser.setWindowBounds", {{"windowId", *window_id_}, {"bounds", bounds}}, {},
-                      [this](Expected<Json>) { poll_window_bounds(); });
-  });
-}
-
-// The protocol reports no window moves or resizes; the window's bounds are read a few times a second.
-void BrowserSession::poll_window_bounds() {
-  bounds_timer_ = 0;
-  if (main_closed_ || !window_id_ || !connection_ || connection_->closed()) return;
-  connection_->send("Browser.getWindowBounds", {{"windowId", *window_id_}}, {}, [this](Expected<Json> reply) {
-    if (main_closed_) return;
-    if (reply && reply->contains("bounds")) {
-      const auto& bounds = (*reply)["bounds"];
-      if (last_bounds_) {
-        const auto changed = [&](const char* key) { return bounds.value(key, 0) != last_bounds_->value(key, 0); };
-        if (changed("left") || changed("top")) {
-          emit("host://move", {{"x", bounds.value("left", 0)}, {"y", bounds.value("top", 0)}});
-        }
-        if (changed("width") || changed("height")) {
-          emit("host://resize", {{"width", bounds.value("width", 0) - frame_width_},
-                                 {"height", bounds.value("height", 0) - frame_height_}});
-        }
-      }
-      last_bounds_ = bounds;
-    }
-    bounds_timer_ = loop_.after(kBoundsPollInterval, [this] { poll_window_bounds(); });
-  });
 }
 
 void BrowserSession::emit(const std::string& name, const Json& payload) {
@@ -421,23 +348,23 @@ void BrowserSession::emit(const std::string& name, const Json& payload) {
 }
 
 void BrowserSession::evaluate(std::string script, EvaluationResult on_result) {
-  if (!main_configured_) {
-    before_main_.push_back([this, script = std::move(script), on_result = std::move(on_result)]() mutable {
+  if (!main_.ready() && !main_.gone()) {
+    main_.when_ready([this, script = std::move(script), on_result = std::move(on_result)]() mutable {
       evaluate(std::move(script), std::move(on_result));
     });
     return;
   }
-  if (main_closed_ || !connection_) {
+  if (main_.gone() || !connection_) {
     if (on_result) on_result(fail("the page has closed"));
     return;
   }
   if (!on_result) {
-    connection_->send("Runtime.evaluate", {{"expression", std::move(script)}}, main_session_);
+    connection_->send("Runtime.evaluate", {{"expression", std::move(script)}}, main_.session());
     return;
   }
   connection_->send(
       "Runtime.evaluate", {{"expression", std::move(script)}, {"awaitPromise", true}, {"returnByValue", true}},
-      main_session_, [on_result = std::move(on_result)](Expected<Json> reply) {
+      main_.session(), [on_result = std::move(on_result)](Expected<Json> reply) {
         if (!reply) return on_result(fail(reply.error().message));
         if (const auto exception = reply->find("exceptionDetails"); exception != reply->end()) {
           const auto& thrown = exception->value("exception", Json::object());

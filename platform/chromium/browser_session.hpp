@@ -1,29 +1,23 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/chromium/browser_process.hpp"
 #include "platform/chromium/devtools_connection.hpp"
 #include "platform/chromium/event_loop.hpp"
 #include "platform/chromium/frame_directory.hpp"
+#include "platform/chromium/main_page.hpp"
+#include "platform/chromium/request_router.hpp"
+#include "platform/chromium/window_bounds.hpp"
+#include "platform/shell/recovery_budget.hpp"
 #include "platform/shell/window_shell.hpp"
 
 namespace nolva::chromium {
-
-// Addresses served by a handler as they are, without a scheme's prefix rewrite. The browser tests serve the
-// dashboard host this way; the product has none.
-struct ExtraRoute {
-  std::string prefix;
-  shell::SchemeHandler handler;
-};
 
 using EvaluationResult = std::function<void(Expected<Json> value)>;
 
@@ -38,6 +32,11 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
     int width = 1240;
     int height = 860;
     std::function<void(const std::string& url)> on_page_loaded;
+    // The page's renderer died: it is loaded again while this allows it (shared by the window's browsers).
+    std::shared_ptr<shell::RecoveryBudget> reload_budget;
+    // The browser ended without being asked to, with how it ended; called on the loop thread, once. Without it
+    // the loop ends with 0 as for a close.
+    std::function<void(const std::string& how)> on_browser_gone;
   };
 
   static std::shared_ptr<BrowserSession> start(PollEventLoop& loop, BrowserProcess process, Config config,
@@ -54,38 +53,29 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void shut_down();
 
   [[nodiscard]] pid_t browser_pid() const noexcept { return process_.pid(); }
+  // The address the main frame last showed; empty before its first document.
+  [[nodiscard]] const std::string& shown_address() const noexcept { return main_.shown_address(); }
+  // Restores the window if minimised and raises it with focus.
+  void bring_to_front();
 
   void fulfil(const std::string& request_id, const shell::WebResponse& response);
-  void forget_request(const std::string& request_id) { pending_requests_.erase(request_id); }
+  void forget_request(const std::string& request_id) { router_.forget(request_id); }
 
  private:
-  struct Route {
-    std::string prefix;
-    std::string scheme;  // empty: no rewrite
-    shell::SchemeHandler handler;
-    shell::SchemeScreen screen;  // optional
-  };
-  struct DocumentSession {
-    std::string target;
-    bool main = false;
-  };
-
   BrowserSession(PollEventLoop& loop, BrowserProcess process, Config config, shell::WebViewRef webview);
   void begin();
-  Json fetch_patterns(bool first_document) const;
   void on_event(const std::string& method, const Json& params, const std::string& session, MessageExtracts& extracts);
   void on_attached(const Json& params, const std::string& parent);
   void on_target_created(const Json& info);
   void on_detached(const std::string& session, const std::string& target);
   void configure_document(const std::string& session, bool main);
-  void on_request_paused(const Json& params, shell::Bytes body);
+  void on_main_confirmed();
   void on_binding_called(const Json& params, const std::string& session, std::string payload);
   void on_page_loaded(const std::string& session);
   void maybe_navigate();
   void main_gone();
+  void on_renderer_crashed();
   void on_pipe_closed();
-  void fit_window_to_content();
-  void poll_window_bounds();
   void emit(const std::string& name, const Json& payload);
   shell::Responder make_responder(const std::string& request_id);
 
@@ -94,26 +84,12 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   Config config_;
   shell::WebViewRef webview_;
   std::unique_ptr<DevToolsConnection> connection_;
-  std::vector<Route> routes_;
+  MainPage main_;
+  RequestRouter router_;
+  std::unique_ptr<WindowBounds> bounds_;  // with the connection
   FrameDirectory frames_;
-  std::unordered_map<std::string, DocumentSession> documents_;
-  std::unordered_map<std::string, std::string> pending_requests_;  // request id -> frame id
-  std::unordered_set<std::string> refused_pages_;                  // new pages being closed, by target id
-
-  std::string main_target_;
-  std::string main_session_;
-  bool main_configured_ = false;
-  bool fetch_ready_ = false;
-  bool navigated_ = false;
-  bool main_closed_ = false;
-  bool first_load_seen_ = false;
-  std::vector<std::function<void()>> before_main_;  // evaluations and the main frame's requests held until it is ready
-
-  std::optional<int> window_id_;
-  int frame_width_ = 0;  // window size minus the page's viewport: Chromium's own frame
-  int frame_height_ = 0;
-  std::optional<Json> last_bounds_;
-  std::uint64_t bounds_timer_ = 0;
+  bool interception_on_ = false;
+  bool closing_ = false;  // the shell or the page asked the browser to close
 };
 
 }  // namespace nolva::chromium

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/chromium/browser_session.hpp"
+#include "platform/chromium/data_folder_claim.hpp"
 #include "platform/chromium/event_loop.hpp"
 #include "platform/shell/window_shell.hpp"
 
@@ -38,9 +39,16 @@ struct WindowGeometry {
   double height = 860;
 };
 
+// The browser session a window and its web view show now. A browser that went away is replaced by a new
+// session, so the objects the host holds stay the same. Read and written on the loop thread only.
+struct SessionLink {
+  std::weak_ptr<BrowserSession> session;
+};
+
 class ChromiumWebView final : public shell::WebView {
  public:
-  ChromiumWebView(std::string label, std::string window_label, std::shared_ptr<TaskQueue> queue);
+  ChromiumWebView(std::string label, std::string window_label, std::shared_ptr<TaskQueue> queue,
+                  std::shared_ptr<SessionLink> link);
 
   [[nodiscard]] const std::string& label() const override { return label_; }
   [[nodiscard]] const std::string& window_label() const override { return window_label_; }
@@ -49,13 +57,11 @@ class ChromiumWebView final : public shell::WebView {
   // text) to on_result on the loop thread. Callable from any thread.
   void evaluate_with_result(std::string script, EvaluationResult on_result);
 
-  void attach(std::weak_ptr<BrowserSession> session) { session_ = std::move(session); }
-
  private:
   std::string label_;
   std::string window_label_;
   std::shared_ptr<TaskQueue> queue_;
-  std::weak_ptr<BrowserSession> session_;  // read on the loop thread only
+  std::shared_ptr<const SessionLink> link_;
 };
 
 class ChromiumWindow final : public shell::Window {
@@ -64,12 +70,12 @@ class ChromiumWindow final : public shell::Window {
   [[nodiscard]] const std::string& label() const override { return geometry_.label; }
   void destroy() override;
   [[nodiscard]] const WindowGeometry& geometry() const noexcept { return geometry_; }
-  void attach(std::weak_ptr<BrowserSession> session) { session_ = std::move(session); }
+  [[nodiscard]] const std::shared_ptr<SessionLink>& link() const noexcept { return link_; }
 
  private:
   WindowGeometry geometry_;
   std::shared_ptr<TaskQueue> queue_;
-  std::weak_ptr<BrowserSession> session_;
+  std::shared_ptr<SessionLink> link_ = std::make_shared<SessionLink>();
 };
 
 // The window shell on Debian's Chromium: one browser process per window, driven over the DevTools pipe.
@@ -88,18 +94,44 @@ class ChromiumShell final : public shell::WindowShell {
   // Starting the browser is quick, so on_created runs before this returns.
   void create_webview(shell::Window& window, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) override;
 
+  // Creates the data folder if missing, checks it is a writable folder, and makes this run its one program; false
+  // when another run holds it (which has been asked to bring its window to the front).
+  Expected<bool> claim_data_folder(const shell::WebViewSpec& view_spec) override;
+
   std::shared_ptr<ChromiumWindow> open_window(WindowGeometry geometry);
   // The browser's process id (also its process group) once a web view exists. Loop thread.
   [[nodiscard]] std::optional<pid_t> browser_pid() const;
 
  private:
+  // What a browser for the one web view is started from, again when one went away.
+  struct Browser {
+    std::string data_folder;
+    std::vector<std::string> arguments;
+    BrowserSession::Config config;
+    std::shared_ptr<ChromiumWebView> webview;
+    std::shared_ptr<SessionLink> link;
+    shell::WebViewLost on_lost;
+    shell::RecoveryBudget recreations = shell::webview_recreation_budget();
+  };
+
   Expected<std::shared_ptr<shell::WebView>> start_webview(shell::Window& window, shell::WebViewSpec view_spec);
+  Expected<void> start_browser(std::string start_url);
+  void on_browser_gone(const std::string& how);
+  void lose_webview(const std::string& why);
+  void bring_to_front();
 
   ChromiumOptions options_;
   std::optional<std::string> browser_path_;  // found when the loop starts; none: the runtime is missing
   std::unique_ptr<PollEventLoop> loop_;
+  std::unique_ptr<DataFolderClaim> claim_;
+  std::optional<Browser> browser_;
   std::shared_ptr<BrowserSession> session_;
 };
+
+// The folder a web view keeps its profile in: the options' own, else the spec's, else the per-user folder for
+// the application identifier. Never none: Chromium must not fall back to a folder of its own choosing.
+[[nodiscard]] Expected<std::string> resolve_data_folder(const ChromiumOptions& options,
+                                                        const shell::WebViewSpec& view_spec);
 
 // The shell's view of the configured window.
 WindowGeometry window_geometry(const config::WindowSettings& settings);

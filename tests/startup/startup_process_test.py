@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """The Linux program as a process: a normal run and close, the context worker's lifetime, the bridge key's
-freshness and secrecy, and a fatal start-up through the real shell. Runs inside Xvfb. The dashboard host is
-answered by a loopback HTTPS server: the browser Nolva starts is found on PATH, where a wrapper maps the host to
-that server.
+freshness and secrecy, a fatal start-up through the real shell, the data folder's checks, a second launch, and
+killed renderers and browsers. Runs inside Xvfb with a window manager. The dashboard host is answered by a
+loopback HTTPS server: the browser Nolva starts is found on PATH, where a wrapper maps the host to that server.
 
-Usage: startup_process_test.py <nolva> <probe> <dashboard host> <https_dashboard_server.py>"""
+Usage: startup_process_test.py <nolva> <probe> <dashboard host> <https_dashboard_server.py> <app identifier>"""
 
 import os
 import pathlib
+import re
 import shutil
 import signal
 import subprocess
@@ -17,8 +18,9 @@ import threading
 import time
 import unittest
 
-NOLVA = PROBE = DASHBOARD_HOST = SERVER_SCRIPT = None
-DASHBOARD = None  # the loopback server: its process, the browser wrapper's folder, the requests it has seen
+NOLVA = PROBE = DASHBOARD_HOST = SERVER_SCRIPT = APP_IDENTIFIER = None
+DASHBOARD = None
+WINDOW_MANAGER = None  # the loopback server: its process, the browser wrapper's folder, the requests it has seen
 Z85 = set("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#")
 
 
@@ -97,6 +99,16 @@ class Dashboard:
         with self.lock:
             return request in self.requests
 
+    def count(self, request):
+        with self.lock:
+            return self.requests.count(request)
+
+    def wait_for_count(self, request, count, timeout=120):
+        deadline = time.monotonic() + timeout
+        while self.count(request) < count and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return self.count(request) >= count
+
     def stop(self):
         self.server.stdin.close()
         try:
@@ -108,12 +120,80 @@ class Dashboard:
 
 
 def setUpModule():
-    global DASHBOARD
+    global DASHBOARD, WINDOW_MANAGER
     DASHBOARD = Dashboard()
+    # Minimising, stacking and focus are the window manager's; a desktop always has one.
+    WINDOW_MANAGER = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 60
+    while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                                            text=True).stdout:
+        if time.monotonic() > deadline or WINDOW_MANAGER.poll() is not None:
+            raise RuntimeError("the window manager did not start")
+        time.sleep(0.1)
 
 
 def tearDownModule():
+    WINDOW_MANAGER.terminate()
+    WINDOW_MANAGER.wait(30)
     DASHBOARD.stop()
+
+
+def browser_of(process, timeout=120, other_than=None):
+    """The browser Nolva runs now (its one child), waiting for a new one when other_than is given."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise AssertionError(f"Nolva ended, status {process.returncode}")
+        found = [pid for pid in children(process.pid) if pid != other_than and comm(pid) != ""]
+        if found:
+            return found[0]
+        time.sleep(0.1)
+    raise AssertionError("no browser")
+
+
+def comm(pid):
+    try:
+        return pathlib.Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return ""
+
+
+def renderers(browser):
+    found = []
+    for pid in descendants(browser):
+        try:
+            if b"--type=renderer" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes():
+                found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def active_window():
+    found = xdotool("getactivewindow")
+    return found[0] if found else None
+
+
+def wait_until(condition, what, timeout=60):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what} within {timeout} s")
+        time.sleep(0.1)
+
+
+COVER = """import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+window = Gtk.Window(title="nolva-cover")
+window.set_default_size(1920, 1080)
+window.move(0, 0)
+window.connect("destroy", Gtk.main_quit)
+window.show_all()
+window.present()
+Gtk.main()
+"""
 
 
 def end_all(process):
@@ -208,6 +288,132 @@ class StartupProcess(unittest.TestCase):
                                  r"Could not find the webview runtime, make sure it is installed\n$")
 
 
+    def report_of(self, process, stderr):
+        self.assertEqual(process.wait(60), -signal.SIGABRT)
+        stderr.seek(0)
+        return stderr.read().decode()
+
+    def test_a_data_folder_that_is_a_file_or_cannot_be_written_ends_start_up_naming_it(self):
+        folder = os.path.join(self.env["XDG_DATA_HOME"], APP_IDENTIFIER)
+        os.makedirs(os.path.dirname(folder))
+        # The source position is relative to the source root, or to the build folder with a compiler cache.
+        head = r'^Nolva fatal error \[thread "main", (\.\./)*src/run_application\.cpp:\d+\]: Failed to setup app: '
+        with self.subTest("a file in its place"):
+            pathlib.Path(folder).write_text("not a folder")
+            process, stderr = self.start([NOLVA])
+            self.assertRegex(self.report_of(process, stderr),
+                             head + re.escape(f"the data folder {folder} is not a folder") + "\n$")
+            self.assertEqual(pathlib.Path(folder).read_text(), "not a folder")
+            os.remove(folder)
+        with self.subTest("read-only"):
+            os.mkdir(folder, 0o555)
+            # Root writes anywhere; without that privilege it meets the folder's mode like anyone else.
+            argv = [NOLVA] if os.geteuid() != 0 else ["setpriv", "--bounding-set=-dac_override,-dac_read_search", NOLVA]
+            process, stderr = self.start(argv)
+            self.assertRegex(self.report_of(process, stderr),
+                             head + re.escape(f"the data folder {folder} cannot be written: Permission denied") + "\n$")
+            self.assertEqual(os.listdir(folder), [])
+        # Chromium was never started, so it kept no profile anywhere else either.
+        self.assertFalse(os.path.exists(os.path.join(self.home.name, ".config", "chromium")))
+
+    def test_a_second_launch_raises_the_first_window_and_starts_no_browser(self):
+        first, _ = self.start([NOLVA])
+        window = wait_for_window(first)
+        browser = browser_of(first)
+        self.assertTrue(DASHBOARD.wait_for_count("GET /dashboard/agents", 1))
+        ours = lambda: set(xdotool("search", "--pid", str(browser)))
+
+        def launch_again():
+            process, stderr = self.start([NOLVA])
+            started = set()
+            while process.poll() is None:
+                started.update(comm(pid) for pid in children(process.pid))
+                time.sleep(0.02)
+            self.assertEqual(process.wait(60), 0)
+            stderr.seek(0)
+            self.assertEqual(stderr.read(), b"")
+            self.assertEqual(started - {""}, set(), "the second launch started a process")
+
+        with self.subTest("behind another window"):
+            cover = subprocess.Popen(["/usr/bin/python3", "-c", COVER], env=self.env)  # Debian's, with its GTK binding
+            self.addCleanup(end_all, cover)
+            wait_until(lambda: (w := active_window()) is not None and w not in ours(), "the cover window in front")
+            launch_again()
+            wait_until(lambda: active_window() in ours(), "Nolva's window active again")
+        with self.subTest("minimised"):
+            xdotool("windowminimize", "--sync", window)
+            wait_until(lambda: "IsViewable" not in subprocess.run(["xwininfo", "-id", window], capture_output=True,
+                                                                  text=True).stdout, "the window minimised")
+            launch_again()
+            wait_until(lambda: "IsViewable" in subprocess.run(["xwininfo", "-id", window], capture_output=True,
+                                                              text=True).stdout, "the window restored")
+            wait_until(lambda: active_window() in ours(), "Nolva's window active again")
+        self.assertEqual(first.poll(), None)
+        self.assertEqual(close_and_wait(first, window), 0)
+
+    def test_a_killed_renderer_or_browser_brings_the_dashboard_back_in_the_window(self):
+        requests = DASHBOARD.count("GET /dashboard/agents")
+        process, stderr = self.start([NOLVA])
+        wait_for_window(process)
+        browser = browser_of(process)
+        self.assertTrue(DASHBOARD.wait_for_count("GET /dashboard/agents", requests + 1))
+        with self.subTest("renderer"):
+            killed = renderers(browser)
+            self.assertTrue(killed)
+            for pid in killed:
+                os.kill(pid, signal.SIGKILL)
+            self.assertTrue(DASHBOARD.wait_for_count("GET /dashboard/agents", requests + 2), "no reload")
+            self.assertEqual(browser_of(process), browser)
+        with self.subTest("browser"):
+            os.kill(browser, signal.SIGKILL)
+            browser = browser_of(process, other_than=browser)
+            self.assertTrue(DASHBOARD.wait_for_count("GET /dashboard/agents", requests + 3), "no new browser's load")
+        window = wait_for_window(process)
+        self.assertEqual(close_and_wait(process, window), 0)
+        stderr.seek(0)
+        self.assertEqual(stderr.read(), b"")
+
+    def test_a_browser_that_keeps_dying_ends_the_run_through_the_fatal_path(self):
+        requests = DASHBOARD.count("GET /dashboard/agents")
+        process, stderr = self.start([NOLVA])
+        wait_for_window(process)
+        browser = None
+        for start in range(4):
+            browser = browser_of(process, other_than=browser)
+            self.assertTrue(DASHBOARD.wait_for_count("GET /dashboard/agents", requests + start + 1),
+                            f"browser {start} did not load the dashboard")
+            os.kill(browser, signal.SIGKILL)
+        self.assertRegex(self.report_of(process, stderr),
+                         r'^Nolva fatal error \[thread "main", (\.\./)*src/open_window\.cpp:\d+\]: '
+                         r"error while running Nolva: the browser ended by itself \(signal 9, Killed\), and it was "
+                         r"started again as often as allowed \(3 times within 5 minutes\)\n$")
+
+    def test_the_display_going_away_ends_the_run_with_zero(self):
+        read_end, write_end = os.pipe()
+        display = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
+                                    "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        self.addCleanup(end_all, display)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        self.assertTrue(number.strip().isdigit(), number)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        requests = DASHBOARD.count("GET /dashboard/agents")
+        process, stderr = self.start([NOLVA])
+        browser_of(process)
+        self.assertTrue(DASHBOARD.wait_for_count("GET /dashboard/agents", requests + 1))
+        display.kill()
+        display.wait()
+        self.assertEqual(process.wait(60), 0)
+        stderr.seek(0)
+        self.assertEqual(stderr.read(), b"")
+
+
 if __name__ == "__main__":
-    NOLVA, PROBE, DASHBOARD_HOST, SERVER_SCRIPT = sys.argv[1:5]
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    NOLVA, PROBE, DASHBOARD_HOST, SERVER_SCRIPT, APP_IDENTIFIER = sys.argv[1:6]
+    unittest.main(argv=sys.argv[:1] + sys.argv[6:], verbosity=2)  # test names may follow

@@ -179,6 +179,22 @@ Expected<std::string> BrowserHarness::load_after(const std::function<void()>& ac
   return last_loaded_;
 }
 
+std::optional<pid_t> BrowserHarness::current_browser_pid() {
+  auto answer = std::make_shared<std::promise<std::optional<pid_t>>>();
+  auto future = answer->get_future();
+  {
+    std::lock_guard lock(mutex_);
+    if (!loop_) return std::nullopt;
+    loop_->post([this, answer] { answer->set_value(shell_->browser_pid()); });
+  }
+  if (future.wait_for(30s) != std::future_status::ready) return std::nullopt;
+  try {
+    return future.get();
+  } catch (const std::future_error&) {  // the loop ended before it ran the question
+    return std::nullopt;
+  }
+}
+
 std::optional<int> BrowserHarness::wait_for_exit(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, timeout, [this] { return exit_code_.has_value(); });

@@ -71,6 +71,8 @@ class BrowserHarness {
   [[nodiscard]] std::shared_ptr<chromium::ChromiumWebView> webview() const { return webview_; }
   // The browser's process group while it runs; -1 before.
   [[nodiscard]] pid_t browser_process_group() const noexcept { return browser_group_; }
+  // The browser the shell runs now (another one once a lost browser has been replaced); none once it has gone.
+  [[nodiscard]] std::optional<pid_t> current_browser_pid();
   // The loop's exit code once it has ended by itself (the window closed).
   [[nodiscard]] std::optional<int> wait_for_exit(std::chrono::milliseconds timeout);
 

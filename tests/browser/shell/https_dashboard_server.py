@@ -2,6 +2,7 @@
 """A loopback HTTPS server for the dashboard host (and a second site, other.<host>) with a certificate made for
 this run.
 
+Usage: https_dashboard_server.py <host> [<port>] (default: a free one).
 Prints "ready <port> <spki-sha256-base64>" once it listens, then one "<method> <path>" line per request. Answers
 every address with the same small page, except:
   /net/stream       a document sent in two parts: the rest only once /net/first-part-ran was asked for (or after
@@ -128,7 +129,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 def main():
     with tempfile.TemporaryDirectory() as folder:
         key, certificate, spki = make_certificate(folder, sys.argv[1])
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        port = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(certificate, key)
         server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -288,7 +288,9 @@ TEST_F(BrowserTest, APageClosingItselfDoesWhatChromiumDoes) {
   }
 }
 
-TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind) {
+// A browser that ends without being asked is not a close: a new one takes its place, and nothing of the old one
+// is left behind.
+TEST_F(BrowserTest, ABrowserThatGoesIsReplacedAndNothingOfItIsLeftBehind) {
   std::mutex mutex;
   std::vector<std::string> events;
   ASSERT_NO_FATAL_FAILURE(start(serve_page("<!doctype html><title>d</title>"), [&](shell::WebViewSpec& view_spec) {
@@ -299,19 +301,27 @@ TEST_F(BrowserTest, TheLoopEndsWithZeroWhenTheBrowserGoesAndNothingIsLeftBehind)
   }));
   const pid_t group = harness_.browser_process_group();
   ASSERT_GT(group, 0);
-  ::kill(group, SIGKILL);  // the browser ends without being asked
-  EXPECT_EQ(harness_.wait_for_exit(std::chrono::seconds(10)), 0);
+  const auto loaded = harness_.load_after([&] { ::kill(-group, SIGKILL); }, std::chrono::seconds(120));
+  ASSERT_TRUE(loaded) << loaded.error().message;
+  EXPECT_EQ(*loaded, harness_.start_url());
+  EXPECT_FALSE(harness_.wait_for_exit(std::chrono::milliseconds(0)).has_value());
+  const auto replacement = harness_.current_browser_pid();
+  ASSERT_TRUE(replacement);
+  EXPECT_NE(*replacement, group);
   {
+    // The window was not destroyed, so nothing says it was.
     std::lock_guard lock(mutex);
-    EXPECT_NE(std::find(events.begin(), events.end(), "host://destroyed"), events.end());
+    EXPECT_EQ(std::find(events.begin(), events.end(), "host://destroyed"), events.end());
   }
   harness_.stop();
   // A killed process lingers while the kernel tears down its memory, which takes a moment on a busy machine.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (living_members(group) > 0 && std::chrono::steady_clock::now() < deadline) {
+  while ((living_members(group) > 0 || living_members(*replacement) > 0) &&
+         std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(living_members(group), 0);
+  EXPECT_EQ(living_members(*replacement), 0);
 }
 
 TEST_F(BrowserTest, ClosingTheWindowEndsTheLoopWithZero) {
