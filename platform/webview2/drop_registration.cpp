@@ -2,15 +2,20 @@
 
 #include <ole2.h>
 
+#include "platform/webview2/creation_chain.hpp"
+
 namespace nolva::webview2 {
 
-DropRegistration::DropRegistration(abi::ICoreWebView2Controller& controller, HWND container, bool ole_initialised,
-                                   DropTarget::Emit emit) {
+Expected<void> turn_off_external_drops(abi::ICoreWebView2Controller& controller) {
   ComPtr<abi::ICoreWebView2Controller4> controller4;
-  if (SUCCEEDED(controller.QueryInterface(abi::iid_of<abi::ICoreWebView2Controller4>(), controller4.put_void())) &&
-      controller4) {
-    controller4->put_AllowExternalDrop(FALSE);
-  }
+  HRESULT hr = controller.QueryInterface(abi::iid_of<abi::ICoreWebView2Controller4>(), controller4.put_void());
+  if (SUCCEEDED(hr) && !controller4) hr = E_NOINTERFACE;
+  if (SUCCEEDED(hr)) hr = controller4->put_AllowExternalDrop(FALSE);
+  if (FAILED(hr)) return webview_error(hr);
+  return {};
+}
+
+DropRegistration::DropRegistration(HWND container, bool ole_initialised, DropTarget::Emit emit) {
   if (!ole_initialised) return;
   target_ = make_com<DropTarget>(container, std::move(emit));
   // A window that already has a drop target keeps it: that is the runtime's, which carries drags inside the page.

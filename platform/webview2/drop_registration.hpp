@@ -9,17 +9,20 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/expected.hpp"
 #include "platform/webview2/abi/webview2.hpp"
 #include "platform/webview2/drop_target.hpp"
 
 namespace nolva::webview2 {
 
+// Turns the runtime's own handling of external drops off, so no dropped file reaches the page: a runtime that
+// refuses is a failed creation.
+[[nodiscard]] Expected<void> turn_off_external_drops(abi::ICoreWebView2Controller& controller);
+
 class DropRegistration {
  public:
-  // Turns the runtime's external drops off on the controller, then registers; without OLE on this thread only
-  // the former.
-  DropRegistration(abi::ICoreWebView2Controller& controller, HWND container, bool ole_initialised,
-                   DropTarget::Emit emit);
+  // Registers on the container and the runtime's windows in it; nothing without OLE on this thread.
+  DropRegistration(HWND container, bool ole_initialised, DropTarget::Emit emit);
   ~DropRegistration();
   DropRegistration(const DropRegistration&) = delete;
   DropRegistration& operator=(const DropRegistration&) = delete;

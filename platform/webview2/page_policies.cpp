@@ -11,7 +11,8 @@ namespace nolva::webview2 {
 Expected<bool> install_page_policies(abi::ICoreWebView2& webview, PagePolicyEvents events) {
   auto shared = std::make_shared<const PagePolicyEvents>(std::move(events));
   EventRegistrationToken token{};
-  // Every navigation is allowed: nothing in the program objects to any address.
+  // No navigation is ever cancelled (nothing in the program objects to any address); the web view only hears
+  // that one started, for its retries and the page's listeners.
   auto navigation = make_callback<abi::ICoreWebView2NavigationStartingEventHandler>(
       [shared](abi::ICoreWebView2*, abi::ICoreWebView2NavigationStartingEventArgs* args) {
         if (!shared->navigation_starting) return;
@@ -38,7 +39,9 @@ Expected<bool> install_page_policies(abi::ICoreWebView2& webview, PagePolicyEven
       });
   if (HRESULT hr = webview.add_NewWindowRequested(new_window.get(), &token); FAILED(hr)) return webview_error(hr);
 
-  // Permission requests keep their default state, so the runtime asks the user.
+  // Permission requests keep their default state, so the runtime asks the user. The handler does nothing, but
+  // its registration is checked like the other policies': the runtime's own prompt is the policy, and a runtime
+  // that refuses a policy handler is not one whose defaults the program can count on.
   auto permission = make_callback<abi::ICoreWebView2PermissionRequestedEventHandler>(
       [](abi::ICoreWebView2*, abi::ICoreWebView2PermissionRequestedEventArgs*) {});
   if (HRESULT hr = webview.add_PermissionRequested(permission.get(), &token); FAILED(hr)) return webview_error(hr);

@@ -246,7 +246,8 @@ Expected<void> WebView2WebView::configure(RuntimeParts parts, const std::string&
   forget_at_navigation_start_ = !*commit_signal;
 
   if (spec_.file_drop_handled_by_host) {
-    drops_ = std::make_unique<DropRegistration>(*controller_.get(), container_->handle(), ole_initialised_,
+    if (auto off = turn_off_external_drops(*controller_.get()); !off) return off;
+    drops_ = std::make_unique<DropRegistration>(container_->handle(), ole_initialised_,
                                                 [weak = weak()](const std::string& name, const std::string& payload) {
                                                   if (auto self = weak.lock()) self->emit(name, payload);
                                                 });

@@ -11,10 +11,16 @@ Expected<void> apply_settings(abi::ICoreWebView2& webview, const shell::WebViewS
   if (HRESULT hr = webview.get_Settings(settings.put()); FAILED(hr) || !settings) {
     return webview_error(FAILED(hr) ? hr : E_POINTER);
   }
+  // Developer tools are the one setting safety rests on: a runtime that will not turn them off does not get the
+  // page. The others only shape how the page looks and feels (status bar, context menus, zoom, pinch, swipe,
+  // autofill, the user agent, drag regions), and a runtime that refuses one still shows the dashboard safely,
+  // so their results are not fatal.
   settings->put_IsStatusBarEnabled(FALSE);
   settings->put_AreDefaultContextMenusEnabled(TRUE);
   settings->put_IsZoomControlEnabled(view_spec.zoom_control ? TRUE : FALSE);
-  settings->put_AreDevToolsEnabled(view_spec.devtools ? TRUE : FALSE);
+  if (HRESULT hr = settings->put_AreDevToolsEnabled(view_spec.devtools ? TRUE : FALSE); FAILED(hr)) {
+    return webview_error(hr);
+  }
   settings->put_IsScriptEnabled(TRUE);
   // Without a configured user agent the runtime's own stays; browser accelerator keys are left alone.
   if (view_spec.user_agent) {

@@ -8,7 +8,8 @@
 
 namespace nolva::webview2 {
 
-// Fails only when the runtime gives no settings object; a setting the runtime is too old for is left alone.
+// Fails when the runtime gives no settings object or will not turn developer tools off; a setting the runtime is
+// too old for, or refuses, is left alone otherwise.
 [[nodiscard]] Expected<void> apply_settings(abi::ICoreWebView2& webview, const shell::WebViewSpec& view_spec);
 void apply_color_scheme(abi::ICoreWebView2& webview, bool dark);
 

@@ -51,6 +51,18 @@ Runtime::Runtime() {
 
 bool Runtime::flag(const char* name) const { return script_.value(name, false); }
 
+bool Runtime::refuses(const std::string& call) {
+  const auto refused = script_.find("refuse");
+  if (refused == script_.end() || !refused->is_array()) return false;
+  for (const auto& name : *refused) {
+    if (name.is_string() && name.get<std::string>() == call) {
+      event("refused", {{"call", call}});
+      return true;
+    }
+  }
+  return false;
+}
+
 void Runtime::write(json line) {
   line["ms"] = GetTickCount64();
   std::lock_guard lock(mutex_);

@@ -36,6 +36,9 @@ class Runtime {
   // The scripted run, from the file named by NOLVA_RUNTIME_DOUBLE_SCRIPT; empty when none.
   [[nodiscard]] const json& script() const { return script_; }
   [[nodiscard]] bool flag(const char* name) const;
+  // Whether the script's "refuse" list names this call ("Settings.put_AreDevToolsEnabled"): the double then
+  // answers it with E_FAIL, as a runtime that turned the call down would, and logs a "refused" event.
+  [[nodiscard]] bool refuses(const std::string& call);
 
   // Work for the runtime thread (the thread that created the environment), run from its message queue.
   void bind_to_current_thread();

@@ -62,6 +62,7 @@ class Settings final : public ComObject<ICoreWebView2Settings9, ICoreWebView2Set
   }                                                                                    \
   HRESULT STDMETHODCALLTYPE put_##Name(BOOL value) override {                          \
     Runtime::get().call("Settings.put_" #Name, {{"value", static_cast<bool>(value)}}); \
+    if (Runtime::get().refuses("Settings.put_" #Name)) return E_FAIL;                  \
     values_[#Name] = value;                                                            \
     return S_OK;                                                                       \
   }
@@ -113,6 +114,7 @@ class Profile final : public ComObject<ICoreWebView2Profile>, Counted {
   }
   HRESULT STDMETHODCALLTYPE put_PreferredColorScheme(PreferredColorScheme value) override {
     Runtime::get().call("Profile.put_PreferredColorScheme", {{"value", static_cast<int>(value)}});
+    if (Runtime::get().refuses("Profile.put_PreferredColorScheme")) return E_FAIL;
     scheme_ = value;
     return S_OK;
   }
@@ -463,6 +465,7 @@ class WebView final
     Runtime::get().call("WebView.AddScriptToExecuteOnDocumentCreated",
                         {{"script", nullable(script)}, {"handler", handler != nullptr}});
     if (!script) return E_INVALIDARG;
+    if (Runtime::get().refuses("WebView.AddScriptToExecuteOnDocumentCreated")) return E_FAIL;
     Runtime::get().look_for_bridge_key(utf8(script));
     if (handler) {
       auto kept = ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
@@ -498,6 +501,7 @@ class WebView final
     Runtime::get().call("WebView.AddWebResourceRequestedFilter",
                         {{"uri", nullable(uri)}, {"context", static_cast<int>(context)}});
     if (!uri) return E_INVALIDARG;
+    if (Runtime::get().refuses("WebView.AddWebResourceRequestedFilter")) return E_FAIL;
     filters_.emplace_back(uri);
     return S_OK;
   }
@@ -523,6 +527,7 @@ class WebView final
                          {"context", static_cast<int>(context)},
                          {"source_kinds", static_cast<unsigned>(kinds)}});
     if (!uri) return E_INVALIDARG;
+    if (Runtime::get().refuses("WebView.AddWebResourceRequestedFilterWithRequestSourceKinds")) return E_FAIL;
     filters_.emplace_back(uri);
     return S_OK;
   }
@@ -661,6 +666,7 @@ class WebView final
   HRESULT add(const char* event, std::vector<ComPtr<Handler>>& list, Handler* handler, EventRegistrationToken* token) {
     Runtime::get().call(std::string("WebView.add_") + event, {{"handler", handler != nullptr}});
     if (!handler || !token) return E_INVALIDARG;
+    if (Runtime::get().refuses(std::string("WebView.add_") + event)) return E_FAIL;
     list.push_back(ComPtr<Handler>::retain(handler));
     token->value = static_cast<INT64>(list.size());
     return S_OK;
@@ -673,6 +679,7 @@ class WebView final
     if (handler && FAILED(handler->QueryInterface(Handler::iid, typed.put_void()))) typed.reset();
     Runtime::get().call(std::string("WebView.add_") + event, {{"handler", typed.get() != nullptr}});
     if (!typed || !token) return E_INVALIDARG;
+    if (Runtime::get().refuses(std::string("WebView.add_") + event)) return E_FAIL;
     list.push_back(std::move(typed));
     token->value = static_cast<INT64>(list.size());
     return S_OK;
@@ -975,6 +982,7 @@ class Controller final : public ComObject<ICoreWebView2Controller4, ICoreWebView
   }
   HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
     Runtime::get().call("Controller.put_AllowExternalDrop", {{"value", static_cast<bool>(value)}});
+    if (Runtime::get().refuses("Controller.put_AllowExternalDrop")) return E_FAIL;
     allow_drop_ = value;
     return S_OK;
   }

@@ -1150,6 +1150,58 @@ def case_data_folder(h):
             os.rename(kept, folder)
 
 
+# Calls the runtime may refuse, and what the program then does. Safety rests on the first group (developer tools
+# off, external drops off, the bridge's scripts, message and request handlers and filters, the page policies'
+# handlers, and the recovery handlers), so a refusal there is a failed creation; the second only shapes how the
+# page looks and feels, and the program goes on without it.
+REFUSALS_THAT_END_CREATION = [
+    "Settings.put_AreDevToolsEnabled",
+    "Controller.put_AllowExternalDrop",
+    "WebView.add_NavigationStarting",
+    "WebView.add_NewWindowRequested",
+    "WebView.add_PermissionRequested",
+    "WebView.add_WindowCloseRequested",
+    "WebView.add_WebMessageReceived",
+    "WebView.add_WebResourceRequested",
+    "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
+    "WebView.AddScriptToExecuteOnDocumentCreated",
+    "WebView.add_ProcessFailed",
+    "WebView.add_NavigationCompleted",
+]
+REFUSALS_THE_PROGRAM_SURVIVES = [
+    "Settings.put_IsStatusBarEnabled",
+    "Settings.put_AreDefaultContextMenusEnabled",
+    "Settings.put_IsZoomControlEnabled",
+    "Settings.put_IsScriptEnabled",
+    "Settings.put_IsGeneralAutofillEnabled",
+    "Settings.put_IsPinchZoomEnabled",
+    "Settings.put_IsSwipeNavigationEnabled",
+    "Settings.put_IsNonClientRegionSupportEnabled",
+    "Profile.put_PreferredColorScheme",
+    "WebView.add_ContentLoading",
+]
+
+
+def case_refused_calls(h):
+    report_start = "Failed to setup app: runtime error: failed to create webview: WebView2 error: "
+    for call in REFUSALS_THAT_END_CREATION + REFUSALS_THE_PROGRAM_SURVIVES:
+        fatal = call in REFUSALS_THAT_END_CREATION
+        events = [] if fatal else [{"type": "idle", "then_wait_ms": 300}, {"type": "close-window"}]
+        run = h.run({"refuse": [call], "events": events})
+        refused = [e for e in run.log if e.get("event") == "refused" and e.get("call") == call]
+        check(refused, f"{call}: the program never made the call")
+        reports = [l for l in run.stderr.splitlines() if l.startswith("Failed to setup app: ")]
+        if fatal:
+            check(run.status == 3, f"{call} refused: status {run.status}, expected a failed creation")
+            check(len(reports) == 1 and reports[0].startswith(report_start), f"{call} refused: report {reports}")
+            check(not run.calls("WebView.Navigate"), f"{call} refused: the page was still loaded")
+        else:
+            common_checks(run)
+            check(not reports, f"{call} refused: {reports}")
+            check(run.calls("WebView.Navigate"), f"{call} refused: the page was never loaded")
+        print(f"{call}: {'creation failed' if fatal else 'went on'}")
+
+
 CASES = {
     "close-during-startup": case_close_during_startup,
     "record": case_record,
@@ -1166,6 +1218,7 @@ CASES = {
     "environment-failure": case_environment_failure,
     "older-runtime": case_older_runtime,
     "creation-failure": case_creation_failure,
+    "refused-calls": case_refused_calls,
     "renderer-crash": case_renderer_crash,
     "browser-crash": case_browser_crash,
     "retry": case_retry,
