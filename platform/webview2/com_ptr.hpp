@@ -58,7 +58,7 @@ class ComPtr {
 
   // Another interface of the same object; empty when the object does not have it.
   template <class U>
-  [[nodiscard]] ComPtr<U> query() const noexcept {
+  [[nodiscard]] ComPtr<U> try_query() const noexcept {
     ComPtr<U> out;
     if (ptr_ && FAILED(ptr_->QueryInterface(abi::iid_of<U>(), out.put_void()))) out.reset();
     return out;

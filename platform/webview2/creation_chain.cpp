@@ -47,7 +47,7 @@ struct Chain : std::enable_shared_from_this<Chain> {
     HRESULT started = E_FAIL;
     // With controller options where the runtime has them: the private mode as configured, no profile name, no
     // script locale.
-    if (auto environment10 = environment.query<abi::ICoreWebView2Environment10>()) {
+    if (auto environment10 = environment.try_query<abi::ICoreWebView2Environment10>()) {
       ComPtr<abi::ICoreWebView2ControllerOptions> options;
       started = environment10->CreateCoreWebView2ControllerOptions(options.put());
       if (SUCCEEDED(started) && options) {

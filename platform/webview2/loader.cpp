@@ -277,7 +277,7 @@ HRESULT create_environment(const wchar_t* browser_folder, const wchar_t* user_da
             HRESULT result, abi::ICoreWebView2Environment* environment) -> HRESULT {
           ComPtr<abi::ICoreWebView2Environment> wanted;
           if (SUCCEEDED(result) && environment) {
-            wanted = ComPtr<abi::ICoreWebView2Environment>::retain(environment).query<abi::ICoreWebView2Environment>();
+            wanted = ComPtr<abi::ICoreWebView2Environment>::retain(environment).try_query<abi::ICoreWebView2Environment>();
             if (!wanted) result = E_NOINTERFACE;
           }
           return inner->Invoke(result, wanted.get());

@@ -201,7 +201,7 @@ Expected<void> WebView2WebView::configure(RuntimeParts parts, const std::string&
   }
   fit_to_container();
   if (spec_.background_color) {
-    if (auto controller2 = controller_.query<abi::ICoreWebView2Controller2>()) {
+    if (auto controller2 = controller_.try_query<abi::ICoreWebView2Controller2>()) {
       controller2->put_DefaultBackgroundColor(background_color(*spec_.background_color));
     }
   }

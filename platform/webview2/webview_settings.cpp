@@ -24,18 +24,18 @@ Expected<void> apply_settings(abi::ICoreWebView2& webview, const shell::WebViewS
   settings->put_IsScriptEnabled(TRUE);
   // Without a configured user agent the runtime's own stays; browser accelerator keys are left alone.
   if (view_spec.user_agent) {
-    if (auto settings2 = settings.query<abi::ICoreWebView2Settings2>()) {
+    if (auto settings2 = settings.try_query<abi::ICoreWebView2Settings2>()) {
       settings2->put_UserAgent(widen(*view_spec.user_agent).c_str());
     }
   }
-  if (auto settings4 = settings.query<abi::ICoreWebView2Settings4>()) {
+  if (auto settings4 = settings.try_query<abi::ICoreWebView2Settings4>()) {
     settings4->put_IsGeneralAutofillEnabled(view_spec.general_autofill ? TRUE : FALSE);
   }
-  if (auto settings5 = settings.query<abi::ICoreWebView2Settings5>()) {
+  if (auto settings5 = settings.try_query<abi::ICoreWebView2Settings5>()) {
     settings5->put_IsPinchZoomEnabled(view_spec.zoom_control ? TRUE : FALSE);
   }
-  if (auto settings6 = settings.query<abi::ICoreWebView2Settings6>()) settings6->put_IsSwipeNavigationEnabled(FALSE);
-  if (auto settings9 = settings.query<abi::ICoreWebView2Settings9>()) {
+  if (auto settings6 = settings.try_query<abi::ICoreWebView2Settings6>()) settings6->put_IsSwipeNavigationEnabled(FALSE);
+  if (auto settings9 = settings.try_query<abi::ICoreWebView2Settings9>()) {
     settings9->put_IsNonClientRegionSupportEnabled(TRUE);
   }
   return {};
