@@ -47,14 +47,14 @@ abi::Color background_color(const config::Rgba& color) {
 // a schedule, and at once when the system reports the network back.
 class WebView2WebView final : public shell::WebView, public std::enable_shared_from_this<WebView2WebView> {
  public:
-  WebView2WebView(WebViewHost host, shell::WebViewSpec view_spec)
-      : host_(std::move(host)), spec_(std::move(view_spec)), data_folder_(resolve_data_folder(spec_)) {}
+  WebView2WebView(WebViewSite site, shell::WebViewSpec view_spec)
+      : site_(std::move(site)), spec_(std::move(view_spec)), data_folder_(resolve_data_folder(spec_)) {}
   WebView2WebView(const WebView2WebView&) = delete;
   WebView2WebView& operator=(const WebView2WebView&) = delete;
   ~WebView2WebView() override;
 
   [[nodiscard]] const std::string& label() const override { return spec_.label; }
-  [[nodiscard]] const std::string& window_label() const override { return host_.window_label; }
+  [[nodiscard]] const std::string& window_label() const override { return site_.window_label; }
   void evaluate_script(std::string script) override;
 
   // Creates the container at once and starts the runtime's creation steps; `on_created` hears how they end,
@@ -84,7 +84,7 @@ class WebView2WebView final : public shell::WebView, public std::enable_shared_f
   [[nodiscard]] std::weak_ptr<WebView2WebView> weak() { return weak_from_this(); }
   [[nodiscard]] shell::WebViewRef owner() { return std::weak_ptr<shell::WebView>(shared_from_this()); }
 
-  WebViewHost host_;
+  WebViewSite site_;
   shell::WebViewSpec spec_;
   std::wstring data_folder_;
   std::unique_ptr<ContainerWindow> container_;
@@ -127,10 +127,10 @@ void WebView2WebView::start(shell::WebViewCreated on_created) {
   on_created_ = std::move(on_created);
   // Drop targets need OLE on this thread; the shell has normally initialised it already (then this only counts).
   ole_initialised_ = SUCCEEDED(OleInitialize(nullptr));
-  auto container = ContainerWindow::create(host_.parent, container_events());
+  auto container = ContainerWindow::create(site_.parent, container_events());
   if (!container) return finish_creation(Unexpected(std::move(container).error()));
   container_ = std::move(*container);
-  requests_ = std::make_shared<RequestBroker>(host_.post, spec_.schemes, spec_.secure_local_scheme);
+  requests_ = std::make_shared<RequestBroker>(site_.post, spec_.schemes, spec_.secure_local_scheme);
   create_parts(
       [self = shared_from_this()](Expected<RuntimeParts, CreationError> parts) { self->created(std::move(parts)); });
 }
@@ -187,7 +187,7 @@ void WebView2WebView::finish_creation(Expected<void> created) {
   if (!on_created) return;
   if (!created) {
     close();
-    if (host_.on_failure) host_.on_failure(CreationFailure{failure_code_, data_folder_});
+    if (site_.on_failure) site_.on_failure(CreationFailure{failure_code_, data_folder_});
     return on_created(Unexpected(std::move(created).error()));
   }
   on_created(std::shared_ptr<shell::WebView>(shared_from_this()));
@@ -205,7 +205,7 @@ Expected<void> WebView2WebView::configure(RuntimeParts parts, const std::string&
       controller2->put_DefaultBackgroundColor(background_color(*spec_.background_color));
     }
   }
-  hidden_ = IsIconic(host_.parent) != FALSE;
+  hidden_ = IsIconic(site_.parent) != FALSE;
   controller_->put_IsVisible(hidden_ ? FALSE : TRUE);
   controller_->MoveFocus(abi::MoveFocusReason::programmatic);
   if (auto applied = apply_settings(*webview_.get(), spec_); !applied) return applied;
@@ -235,7 +235,7 @@ Expected<void> WebView2WebView::configure(RuntimeParts parts, const std::string&
   };
   // A page closing itself takes the web view's container with it, on the next turn of the loop rather than
   // inside the runtime's own call.
-  policies.close_requested = [weak = weak(), post = host_.post] {
+  policies.close_requested = [weak = weak(), post = site_.post] {
     post([weak] {
       if (auto self = weak.lock(); self && self->container_) self->container_->destroy();
     });
@@ -257,7 +257,7 @@ Expected<void> WebView2WebView::configure(RuntimeParts parts, const std::string&
   if (auto installed = requests_->install(*webview_.get(), environment_, owner()); !installed) return installed;
   // Both handlers act on the next turn of the loop, outside the runtime's own call.
   RecoveryEvents recovery;
-  recovery.process_failed = [weak = weak(), post = host_.post](abi::ProcessFailedKind kind) {
+  recovery.process_failed = [weak = weak(), post = site_.post](abi::ProcessFailedKind kind) {
     post([weak, kind] {
       if (auto self = weak.lock()) self->process_failed(kind);
     });
@@ -303,13 +303,13 @@ void WebView2WebView::create_again() {
 void WebView2WebView::created_again(Expected<RuntimeParts, CreationError> parts) {
   recreating_ = false;
   if (!parts) {
-    if (host_.on_failure) host_.on_failure(CreationFailure{parts.error().code, data_folder_});
+    if (site_.on_failure) site_.on_failure(CreationFailure{parts.error().code, data_folder_});
     return lose(parts.error().error.prefixed("the web view's browser process ended and could not be started again: "));
   }
   const std::string address = shown_address_.empty() ? spec_.start_url : shown_address_;
   if (auto configured = configure(std::move(*parts), address); !configured) {
     release_runtime_parts();
-    if (host_.on_failure) host_.on_failure(CreationFailure{S_OK, data_folder_});
+    if (site_.on_failure) site_.on_failure(CreationFailure{S_OK, data_folder_});
     lose(std::move(configured)
              .error()
              .prefixed("the web view's browser process ended and could not be started again: "));
@@ -319,7 +319,7 @@ void WebView2WebView::created_again(Expected<RuntimeParts, CreationError> parts)
 // Told once, on the next turn of the loop: the host ends the run, with a dialog, from outside the runtime's calls.
 void WebView2WebView::lose(Error error) {
   if (std::exchange(lost_, true) || !spec_.on_lost) return;
-  host_.post([weak = weak(), error = std::move(error)] {
+  site_.post([weak = weak(), error = std::move(error)] {
     if (auto self = weak.lock(); self && self->spec_.on_lost) self->spec_.on_lost(error);
   });
 }
@@ -329,7 +329,7 @@ void WebView2WebView::navigation_failed(abi::WebErrorStatus status, int http_sta
   if (!delay || !container_) return;
   container_->start_timer(kRetryTimer, static_cast<UINT>(std::chrono::milliseconds(*delay).count()));
   if (!network_) {
-    network_ = std::make_unique<NetworkWatch>([weak = weak(), post = host_.post] {
+    network_ = std::make_unique<NetworkWatch>([weak = weak(), post = site_.post] {
       post([weak] {
         if (auto self = weak.lock(); self && self->retry_.waiting()) self->try_again_now();
       });
@@ -345,9 +345,9 @@ void WebView2WebView::try_again_now() {
 }
 
 void WebView2WebView::evaluate_script(std::string script) {
-  if (!host_.post) return;
+  if (!site_.post) return;
   if (scripts_.push(std::move(script))) {
-    host_.post([weak = weak()] {
+    site_.post([weak = weak()] {
       if (auto self = weak.lock()) self->execute_waiting_scripts();
     });
   }
@@ -401,11 +401,11 @@ void WebView2WebView::release_runtime_parts() {
 
 }  // namespace
 
-void create_webview(const WebViewHost& host, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) {
-  if (!host.parent || !IsWindow(host.parent)) return on_created(fail("failed to create webview: no window to host it"));
+void create_webview(const WebViewSite& site, shell::WebViewSpec view_spec, shell::WebViewCreated on_created) {
+  if (!site.parent || !IsWindow(site.parent)) return on_created(fail("failed to create webview: no window to host it"));
   std::shared_ptr<WebView2WebView> view;
   try {
-    view = std::make_shared<WebView2WebView>(host, std::move(view_spec));
+    view = std::make_shared<WebView2WebView>(site, std::move(view_spec));
   } catch (const std::exception& error) {
     return on_created(fail(std::string("failed to create webview: ") + error.what()));
   }

@@ -2,10 +2,10 @@
 
 // The WebView2 web view of the Windows window shell.
 //
-//   nolva::webview2::create_webview(host, view_spec, on_created)
+//   nolva::webview2::create_webview(site, view_spec, on_created)
 //       Called by the window shell on the window thread (a single-threaded apartment with OLE initialised) for a
 //       top-level window whose client area the web view shall fill. It creates a child container window in
-//       `host.parent` and asks the runtime for the environment and then the controller; the window's own loop
+//       `site.parent` and asks the runtime for the environment and then the controller; the window's own loop
 //       carries their answers. Then it applies the settings, installs the handlers, scripts and schemes of
 //       `view_spec`, navigates to `view_spec.start_url` and hands the web view to `on_created`. A failure goes to
 //       `on_created` instead; a container destroyed before the end (its window closed) ends the creation with no
@@ -32,8 +32,8 @@ struct CreationFailure {
   std::wstring data_folder;
 };
 
-// What the window shell lends the web view.
-struct WebViewHost {
+// Where the web view sits: what the window shell lends it (its parent window, the loop, a failure listener).
+struct WebViewSite {
   HWND parent = nullptr;
   std::string window_label;
   // Runs a task on the window thread, in posting order; callable from any thread for as long as web views live.
@@ -42,6 +42,6 @@ struct WebViewHost {
   std::function<void(const CreationFailure&)> on_failure;
 };
 
-void create_webview(const WebViewHost& host, shell::WebViewSpec view_spec, shell::WebViewCreated on_created);
+void create_webview(const WebViewSite& site, shell::WebViewSpec view_spec, shell::WebViewCreated on_created);
 
 }  // namespace nolva::webview2

@@ -126,10 +126,10 @@ void WindowShell::create_webview(shell::Window& window, shell::WebViewSpec view_
   }
   main_window->set_event_handler(view_spec.on_event);
   if (claimed_folder_ && !claimed_folder_->empty()) view_spec.data_directory = webview2::narrow(*claimed_folder_);
-  const webview2::WebViewHost host{main_window->handle(), main_window->label(),
+  const webview2::WebViewSite site{main_window->handle(), main_window->label(),
                                    [loop = loop_.get()](shell::Task task) { loop->post(std::move(task)); },
                                    [this](const webview2::CreationFailure& failure) { last_failure_ = failure; }};
-  webview2::create_webview(host, std::move(view_spec), std::move(on_created));
+  webview2::create_webview(site, std::move(view_spec), std::move(on_created));
 }
 
 void WindowShell::show_fatal_report(std::string_view title, std::string_view report) noexcept {
