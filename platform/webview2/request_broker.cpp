@@ -76,7 +76,7 @@ Expected<void> RequestBroker::install(abi::ICoreWebView2& webview, ComPtr<abi::I
 
 void RequestBroker::release_all() noexcept {
   pending_.clear();
-  dropped_.clear();
+  held_unanswered_.clear();
   environment_.reset();
 }
 
@@ -144,7 +144,7 @@ bool RequestBroker::take(abi::ICoreWebView2WebResourceRequestedEventArgs* args, 
   if (FAILED(args->GetDeferral(deferral.put())) || !deferral) return false;
   if (!admitted) {
     // Held unanswered until the web view closes, by its deferral alone: not its arguments, and so not its body.
-    dropped_.push_back(std::move(deferral));
+    held_unanswered_.push_back(std::move(deferral));
     return true;
   }
   id = next_request_++;
@@ -203,7 +203,7 @@ void RequestBroker::answer(std::uint64_t id, const shell::WebResponse& response)
   if (set(make_response(response)) || set(make_response(request_failure_response()))) {
     request.deferral->Complete();
   } else {
-    dropped_.push_back(std::move(request.deferral));
+    held_unanswered_.push_back(std::move(request.deferral));
   }
 }
 

@@ -53,7 +53,7 @@ class RequestBroker : public std::enable_shared_from_this<RequestBroker> {
   // Intercepted requests waiting for their one answer, by our own number.
   std::map<std::uint64_t, PendingRequest> pending_;
   // Requests the scheme's screen dropped, which must never be answered.
-  std::vector<ComPtr<abi::ICoreWebView2Deferral>> dropped_;
+  std::vector<ComPtr<abi::ICoreWebView2Deferral>> held_unanswered_;
   std::uint64_t next_request_ = 1;
 };
 
