@@ -44,7 +44,7 @@ BrowserSession::BrowserSession(PollEventLoop& loop, BrowserProcess process, Conf
       process_(std::move(process)),
       config_(std::move(config)),
       webview_(std::move(webview)),
-      router_(config_.view_spec, config_.extra_routes, webview_,
+      router_(config_.view_spec, config_.test_routes, webview_,
               [this](const std::string& request_id) { return make_responder(request_id); }) {}
 
 BrowserSession::~BrowserSession() {
@@ -68,7 +68,7 @@ void BrowserSession::begin() {
   // Browser-level interception covers every frame and worker, cross-site iframes included.
   connection_->send("Fetch.enable", {{"patterns", router_.fetch_patterns(true)}}, {}, [this](Expected<Json>) {
     interception_on_ = true;
-    maybe_navigate();
+    navigate_once_ready();
   });
   connection_->send("Target.setDiscoverTargets", {{"discover", true}});
   // New page targets start paused, so the main page is configured before it loads and strays can be closed.
@@ -119,7 +119,7 @@ void BrowserSession::on_event(const std::string& method, const Json& params, con
   } else if (method == "Target.targetDestroyed") {
     const auto target = params.value("targetId", std::string());
     router_.page_destroyed(target);
-    if (main_.is_target(target)) main_gone();
+    if (main_.is_target(target)) main_page_closed();
   } else if (method == "Target.targetCrashed") {
     // The page's renderer died; the page and its window are still there, showing Chromium's crash page.
     if (main_.is_target(params.value("targetId", std::string()))) on_renderer_crashed();
@@ -191,7 +191,7 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
   connection_->send("Runtime.runIfWaitingForDebugger", Json::object(), session, [this, main](Expected<Json>) {
     if (main) on_main_confirmed();
   });
-  if (main) maybe_navigate();
+  if (main) navigate_once_ready();
 }
 
 void BrowserSession::on_main_confirmed() {
@@ -201,7 +201,7 @@ void BrowserSession::on_main_confirmed() {
   for (auto& run : held) run();
 }
 
-void BrowserSession::maybe_navigate() {
+void BrowserSession::navigate_once_ready() {
   // The main session is known once its scripts are sent (both happen in one step when it attaches).
   if (!main_.may_navigate(interception_on_)) return;
   main_.navigated();
@@ -211,10 +211,10 @@ void BrowserSession::maybe_navigate() {
 void BrowserSession::on_detached(const std::string& session, const std::string& target) {
   for (const auto& frame : frames_.session_gone(session)) router_.frame_gone(frame);
   router_.frame_gone(target);
-  if (main_.is_session(session)) main_gone();
+  if (main_.is_session(session)) main_page_closed();
 }
 
-void BrowserSession::main_gone() {
+void BrowserSession::main_page_closed() {
   if (!main_.leave()) return;
   router_.clear();
   bounds_->stop();

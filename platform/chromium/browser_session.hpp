@@ -27,7 +27,7 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
  public:
   struct Config {
     shell::WebViewSpec view_spec;
-    std::vector<ExtraRoute> extra_routes;
+    std::vector<TestRoute> test_routes;
     bool headless = true;
     int width = 1240;
     int height = 860;
@@ -72,8 +72,8 @@ class BrowserSession : public std::enable_shared_from_this<BrowserSession> {
   void on_main_confirmed();
   void on_binding_called(const Json& params, const std::string& session, std::string payload);
   void on_page_loaded(const std::string& session);
-  void maybe_navigate();
-  void main_gone();
+  void navigate_once_ready();
+  void main_page_closed();
   void on_renderer_crashed();
   void on_pipe_closed();
   void emit(const std::string& name, const Json& payload);

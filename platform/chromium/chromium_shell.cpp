@@ -175,7 +175,7 @@ Expected<std::shared_ptr<shell::WebView>> ChromiumShell::start_webview(shell::Wi
   browser.webview = std::make_shared<ChromiumWebView>(view_spec.label, window.label(), loop_->queue(), browser.link);
   browser.on_lost = std::exchange(view_spec.on_lost, nullptr);
   browser.config.view_spec = std::move(view_spec);
-  browser.config.extra_routes = options_.extra_routes;
+  browser.config.test_routes = options_.test_routes;
   browser.config.headless = launch.headless;
   browser.config.width = launch.width;
   browser.config.height = launch.height;

@@ -22,7 +22,7 @@ struct ChromiumOptions {
   // Default: the per-user data folder joined with the web view's application identifier.
   std::optional<std::string> user_data_dir;
   // Test-only addresses answered through the same interception (the browser tests' dashboard).
-  std::vector<ExtraRoute> extra_routes;
+  std::vector<TestRoute> test_routes;
   // Test-only switches added to the browser's command line (host mapping, a test certificate).
   std::vector<std::string> extra_arguments;
   // Chromium's own standard output and error; off so that a normal run writes nothing there.

@@ -7,7 +7,7 @@
 
 namespace nolva::chromium {
 
-RequestRouter::RequestRouter(const shell::WebViewSpec& view_spec, const std::vector<ExtraRoute>& extra_routes,
+RequestRouter::RequestRouter(const shell::WebViewSpec& view_spec, const std::vector<TestRoute>& test_routes,
                              shell::WebViewRef webview, MakeResponder make_responder)
     : secure_local_scheme_(view_spec.secure_local_scheme),
       webview_(std::move(webview)),
@@ -16,7 +16,7 @@ RequestRouter::RequestRouter(const shell::WebViewSpec& view_spec, const std::vec
     routes_.push_back(
         {shell::web_prefix(scheme.name, secure_local_scheme_), scheme.name, scheme.handler, scheme.screen});
   }
-  for (const auto& route : extra_routes) routes_.push_back({route.prefix, {}, route.handler, {}});
+  for (const auto& route : test_routes) routes_.push_back({route.prefix, {}, route.handler, {}});
 }
 
 Json RequestRouter::fetch_patterns(bool first_document) const {

@@ -14,7 +14,7 @@ namespace nolva::chromium {
 
 // Addresses served by a handler as they are, without a scheme's prefix rewrite. The browser tests serve the
 // dashboard host this way; the product has none.
-struct ExtraRoute {
+struct TestRoute {
   std::string prefix;
   shell::SchemeHandler handler;
 };
@@ -25,7 +25,7 @@ class RequestRouter {
  public:
   using MakeResponder = std::function<shell::Responder(const std::string& request_id)>;
 
-  RequestRouter(const shell::WebViewSpec& view_spec, const std::vector<ExtraRoute>& extra_routes,
+  RequestRouter(const shell::WebViewSpec& view_spec, const std::vector<TestRoute>& test_routes,
                 shell::WebViewRef webview, MakeResponder make_responder);
 
   // Interception before and after the first document: see the definition.

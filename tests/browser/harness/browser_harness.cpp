@@ -89,7 +89,7 @@ Expected<void> BrowserHarness::start(HarnessOptions options) {
   // Test-only: the dashboard host is answered by the test's site through the shell's interception.
   const std::string dashboard_prefix = address->protocol() + "//" + address->host() + "/";
   if (!options.dashboard_from_network) {
-    shell_options.extra_routes.push_back(
+    shell_options.test_routes.push_back(
         {dashboard_prefix, [site = std::move(options.site)](const shell::WebViewRef&, shell::WebRequest request,
                                                             shell::Responder respond) {
            respond(site ? site(request) : shell::WebResponse{404, {}, {}});
