@@ -1,6 +1,6 @@
 #include "platform/chromium/browser_session.hpp"
 
-#include "platform/chromium/shell_script.hpp"
+#include "platform/chromium/webview_parity_script.hpp"
 
 namespace nolva::chromium {
 
@@ -176,9 +176,9 @@ void BrowserSession::configure_document(const std::string& session, bool main) {
   auto add_script = [&](const std::string& source) {
     if (!source.empty()) connection_->send("Page.addScriptToEvaluateOnNewDocument", {{"source", source}}, session);
   };
-  add_script(shell_script({.block_zoom = !view_spec.zoom_control,
-                           .block_devtools_keys = !view_spec.devtools,
-                           .refuse_external_drops = view_spec.file_drop_handled_by_host}));
+  add_script(webview_parity_script({.block_zoom = !view_spec.zoom_control,
+                                    .block_devtools_keys = !view_spec.devtools,
+                                    .refuse_external_drops = view_spec.file_drop_handled_by_host}));
   add_script(view_spec.ipc_script);
   for (const auto& script : view_spec.init_scripts) add_script(script);
   if (view_spec.dark_theme) connection_->send("Emulation.setEmulatedMedia", dark_media(), session);

@@ -9,7 +9,7 @@
 #include "platform/chromium/devtools_message_reader.hpp"
 #include "platform/chromium/launch_arguments.hpp"
 #include "platform/chromium/request_interception.hpp"
-#include "platform/chromium/shell_script.hpp"
+#include "platform/chromium/webview_parity_script.hpp"
 
 namespace nolva::chromium {
 namespace {

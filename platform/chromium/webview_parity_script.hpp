@@ -16,16 +16,16 @@ struct BindingPayload {
 };
 [[nodiscard]] BindingPayload parse_binding_payload(std::string_view payload);
 
-struct ShellScriptOptions {
+struct WebViewParityOptions {
   bool block_zoom = true;             // Ctrl with plus, minus, zero or the wheel
   bool block_devtools_keys = true;    // F12, Ctrl+Shift+I/J/C, Ctrl+U
   bool refuse_external_drops = true;  // drags from other programs: files and text
 };
 
-// The first document-created script: defines window.chrome.webview.postMessage over the binding, so page
-// scripts post messages the same way on both shells, reports the top frame's focus and blur, and cancels the
-// zoom and developer-tools keys the web view's settings switch off, and keeps drags from other programs from the
-// page when the host takes dropped files.
-[[nodiscard]] std::string shell_script(const ShellScriptOptions& options);
+// The first document-created script, which makes the page see what it would see in WebView2: it defines
+// window.chrome.webview.postMessage over the binding, so page scripts post messages the same way on both shells,
+// reports the top frame's focus and blur, cancels the zoom and developer-tools keys the web view's settings
+// switch off, and keeps drags from other programs from the page when the host takes dropped files.
+[[nodiscard]] std::string webview_parity_script(const WebViewParityOptions& options);
 
 }  // namespace nolva::chromium

@@ -1,4 +1,4 @@
-#include "platform/chromium/shell_script.hpp"
+#include "platform/chromium/webview_parity_script.hpp"
 
 namespace nolva::chromium {
 
@@ -16,7 +16,7 @@ BindingPayload parse_binding_payload(std::string_view payload) {
   }
 }
 
-std::string shell_script(const ShellScriptOptions& options) {
+std::string webview_parity_script(const WebViewParityOptions& options) {
   std::string script = R"JS((() => {
   const name = ")JS" + std::string(kShellBinding) +
                        R"JS(";
