@@ -82,7 +82,7 @@ int main() {
   const auto& window = settings->windows.front();
   const auto* address = std::get_if<nolva::url::Url>(&window.start_address);
   if (!address) return fail("the start address is not a web address");
-  const auto geometry = chromium::window_geometry(window);
+  const auto geometry = chromium::window_geometry_of(window);
 
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");

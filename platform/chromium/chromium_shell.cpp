@@ -113,7 +113,7 @@ Expected<std::shared_ptr<shell::Window>> ChromiumShell::create_window(const conf
                                                                       const config::IconImage&) {
   if (!loop_) return fail("failed to create window");
   // Chromium's window appears with the web view: it needs the data folder, which comes with the web view.
-  return std::shared_ptr<shell::Window>(open_window(window_geometry(settings)));
+  return std::shared_ptr<shell::Window>(open_window(window_geometry_of(settings)));
 }
 
 void ChromiumShell::create_webview(shell::Window& window, shell::WebViewSpec view_spec,

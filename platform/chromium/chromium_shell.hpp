@@ -134,6 +134,6 @@ class ChromiumShell final : public shell::WindowShell {
                                                         const shell::WebViewSpec& view_spec);
 
 // The shell's view of the configured window.
-WindowGeometry window_geometry(const config::WindowSettings& settings);
+WindowGeometry window_geometry_of(const config::WindowSettings& settings);
 
 }  // namespace nolva::chromium

@@ -3,7 +3,7 @@
 
 namespace nolva::chromium {
 
-WindowGeometry window_geometry(const config::WindowSettings& settings) {
+WindowGeometry window_geometry_of(const config::WindowSettings& settings) {
   return WindowGeometry{settings.label, settings.title, settings.width, settings.height};
 }
 
