@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/base/utf16.hpp"
 #include "platform/system/system_error.hpp"
 #include "platform/windows/task_dialog.hpp"
 
@@ -19,10 +20,8 @@ std::wstring default_data_folder() {
   }
 }
 
-std::wstring widened(std::string_view text) {
-  auto wide = system::utf8_to_utf16(text);
-  return wide ? std::move(*wide) : std::wstring(text.begin(), text.end());
-}
+// The report is shown whatever it holds: ill-formed text becomes U+FFFD rather than mojibake.
+std::wstring widened(std::string_view text) { return utf16::from_utf8<wchar_t>(text); }
 
 }  // namespace
 
