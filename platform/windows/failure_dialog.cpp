@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/base/utf16.hpp"
-#include "platform/system/system_error.hpp"
 #include "platform/windows/task_dialog.hpp"
 
 namespace nolva::windows {
