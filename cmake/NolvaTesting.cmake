@@ -1,10 +1,20 @@
 include(CTest)
 set(NOLVA_TESTDATA_DIR "${PROJECT_SOURCE_DIR}/tests/data")
 
-# nolva_add_unit_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# The tests of the concurrent parts, which the tsan preset builds (target concurrent_tests) and runs (label
+# concurrent). A test joins them with nolva_mark_concurrent, through CONCURRENT where it is added: the one list.
+if(NOT TARGET concurrent_tests)
+  add_custom_target(concurrent_tests)
+endif()
+function(nolva_mark_concurrent name)
+  add_dependencies(concurrent_tests ${name})
+  set_property(TEST ${name} APPEND PROPERTY LABELS concurrent)
+endfunction()
+
+# nolva_add_unit_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [CONCURRENT])
 # A GoogleTest program registered with CTest; in the cross build CTest runs it under Wine.
 function(nolva_add_unit_test name)
-  cmake_parse_arguments(arg "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(arg "CONCURRENT" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE NOLVA_TESTDATA_DIR="${NOLVA_TESTDATA_DIR}")
@@ -14,4 +24,7 @@ function(nolva_add_unit_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set(labels unit ${arg_LABELS})
   set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 600)
+  if(arg_CONCURRENT)
+    nolva_mark_concurrent(${name})
+  endif()
 endfunction()
