@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/browser/load/product_bridge_fixture.hpp"
+#include "tests/support/product_bridge_fixture.hpp"
 
 namespace nolva::browser_test {
 namespace {

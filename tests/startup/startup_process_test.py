@@ -18,6 +18,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from test_support import start_xvfb  # noqa: E402
+
 NOLVA = PROBE = DASHBOARD_HOST = SERVER_SCRIPT = APP_IDENTIFIER = None
 DASHBOARD = None
 WINDOW_MANAGER = None  # the loopback server: its process, the browser wrapper's folder, the requests it has seen
@@ -389,20 +392,8 @@ class StartupProcess(unittest.TestCase):
                          r"started again as often as allowed \(3 times within 5 minutes\)\n$")
 
     def test_the_display_going_away_ends_the_run_with_zero(self):
-        read_end, write_end = os.pipe()
-        display = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24",
-                                    "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        display, self.env["DISPLAY"] = start_xvfb("1600x1000x24")
         self.addCleanup(end_all, display)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        self.assertTrue(number.strip().isdigit(), number)
-        self.env["DISPLAY"] = ":" + number.decode().strip()
         requests = DASHBOARD.count("GET /dashboard/agents")
         process, stderr = self.start([NOLVA])
         browser_of(process)

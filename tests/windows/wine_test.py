@@ -49,6 +49,9 @@ import tempfile
 import time
 from pathlib import Path, PureWindowsPath
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from test_support import Failure, check, start_xvfb  # noqa: E402
+
 EM_DASH_TITLE = "Nolva \u2014 Zarurer Erezade"
 RUNTIME_MESSAGE = "Could not find the webview runtime, make sure it is installed"
 FATAL_REPORT = "Failed to setup app: runtime error: " + RUNTIME_MESSAGE
@@ -83,15 +86,6 @@ FORBIDDEN_EX_STYLE = {
 }
 SS_TYPEMASK, SS_ICON = 0x1F, 0x03
 DWMWA_USE_IMMERSIVE_DARK_MODE = 20
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 class Wine:
@@ -142,22 +136,7 @@ class Wine:
             self.lock.close()
 
     def start_xvfb(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen + "x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,),
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                byte = pipe.read(1)
-                if not byte:
-                    raise Failure("Xvfb did not start")
-                number += byte
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.xvfb, self.env["DISPLAY"] = start_xvfb(self.screen + "x24")
 
     def wineserver(self, flag):
         subprocess.run(["wineserver", flag], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "host/page_bridge.hpp"
-#include "tests/browser/load/product_bridge_fixture.hpp"
+#include "tests/support/product_bridge_fixture.hpp"
 
 namespace nolva::browser_test {
 namespace {

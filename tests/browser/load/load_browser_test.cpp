@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "tests/browser/load/product_bridge_fixture.hpp"
+#include "tests/support/product_bridge_fixture.hpp"
 
 namespace nolva::browser_test {
 namespace {

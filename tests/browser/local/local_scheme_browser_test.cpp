@@ -12,9 +12,9 @@
 
 #include "assets/asset_table.hpp"
 #include "assets/local_scheme_installation.hpp"
-#include "platform/system/task_pool.hpp"
 #include "platform/url/url.hpp"
 #include "tests/browser/harness/browser_test.hpp"
+#include "tests/support/spawn_only_loop.hpp"
 
 namespace nolva::browser_test {
 namespace {
@@ -37,19 +37,6 @@ Json pairs(const shell::Headers& headers) {
   for (const auto& header : headers) out.push_back({header.name, header.value});
   return out;
 }
-
-// The harness builds the web view's settings before the shell's loop exists, so the handler cannot be given that loop.
-// It only ever spawns its answers, so it gets the shell's own task pool type behind a loop of its own.
-class SpawnOnlyLoop final : public shell::EventLoop {
- public:
-  void post(shell::Task) override { ADD_FAILURE() << "the local scheme handler posted to the loop"; }
-  void spawn(shell::Task task) override { pool_.submit(std::move(task)); }
-  void exit(int) override { ADD_FAILURE() << "the local scheme handler ended the loop"; }
-  void stop() { pool_.stop(); }
-
- private:
-  system::TaskPool pool_{2};
-};
 
 // One request the local handler was given, and the answer it handed back to the shell.
 struct Exchange {
@@ -150,7 +137,9 @@ class LocalSchemeBrowserTest : public BrowserTest {
     dashboard_host_ = dashboard->hostname();
   }
 
-  SpawnOnlyLoop loop_;
+  // The harness builds the web view's settings before the shell's loop exists, so the handler gets a loop of its
+  // own; it only ever spawns its answers.
+  nolva::testing::SpawnOnlyLoop loop_{nolva::testing::SpawnOnlyLoop::Posts::fail_the_test};
   Record record_;
   std::string dashboard_origin_;  // "https://" and the dashboard's host
   std::string dashboard_host_;

@@ -19,7 +19,7 @@ class NetworkDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     server_ = std::make_unique<HelperProcess>(std::vector<std::string>{
-        "/usr/bin/python3", std::string(NOLVA_SHELL_TEST_DIR) + "/https_dashboard_server.py", host_});
+        "/usr/bin/python3", std::string(NOLVA_TEST_SUPPORT_DIR) + "/https_dashboard_server.py", host_});
     const auto ready = server_->wait_for_line("ready ", std::chrono::seconds(30));
     ASSERT_TRUE(ready) << "the local HTTPS server did not start";
     char port[16] = {}, spki[128] = {};

@@ -96,7 +96,7 @@ const PopupWay kPopupWays[] = {
 TEST(HeadedPagePolicy, NoNewWindowOpensForADashboardFromTheNetwork) {
   if (!have_display()) FAIL() << "no display; run under xvfb-run -a";
   const std::string host(config::kBuildOptions.dashboard_host);
-  HelperProcess server({"/usr/bin/python3", kShellTestDir + "/https_dashboard_server.py", host});
+  HelperProcess server({"/usr/bin/python3", std::string(NOLVA_TEST_SUPPORT_DIR) + "/https_dashboard_server.py", host});
   const auto ready = server.wait_for_line("ready ", std::chrono::seconds(30));
   ASSERT_TRUE(ready) << "the local HTTPS server did not start";
   char port[16] = {}, spki[128] = {};

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "tests/browser/load/product_bridge_fixture.hpp"
+#include "tests/support/product_bridge_fixture.hpp"
 
 namespace nolva::browser_test {
 namespace {

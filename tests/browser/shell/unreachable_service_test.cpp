@@ -55,7 +55,7 @@ TEST(UnreachableServiceTest, TheErrorPageGivesWayToTheDashboardOnceTheServiceAns
   const auto loaded = harness.load_after(
       [&] {
         server = std::make_unique<HelperProcess>(std::vector<std::string>{
-            "/usr/bin/python3", std::string(NOLVA_SHELL_TEST_DIR) + "/https_dashboard_server.py", host,
+            "/usr/bin/python3", std::string(NOLVA_TEST_SUPPORT_DIR) + "/https_dashboard_server.py", host,
             std::to_string(port)});
         EXPECT_TRUE(server->wait_for_line("ready ", std::chrono::seconds(30))) << "the server did not start";
       },

@@ -17,24 +17,12 @@
 #include "host/bridge_key.hpp"
 #include "host/page_bridge.hpp"
 #include "permissions/command_authority.hpp"
-#include "platform/system/task_pool.hpp"
 #include "src/application_context.hpp"
 #include "src/bridge_key_and_scripts.hpp"
 #include "tests/browser/harness/browser_test.hpp"
+#include "tests/support/spawn_only_loop.hpp"
 
 namespace nolva::browser_test {
-
-// A loop that only spawns, on a pool of the shell's own kind, for host parts a test runs outside the shell's loop.
-class SpawnOnlyLoop final : public shell::EventLoop {
- public:
-  void post(shell::Task task) override { task(); }
-  void spawn(shell::Task task) override { pool_.submit(std::move(task)); }
-  void exit(int) override {}
-  void stop() { pool_.stop(); }
-
- private:
-  system::TaskPool pool_{2};
-};
 
 // Requests and answers of one scheme.
 struct SchemeCounts {
@@ -107,7 +95,7 @@ class ProductBridgeTest : public BrowserTest {
   const permissions::CommandAuthority& authority_;  // the context's
   std::shared_ptr<const assets::AssetTable> assets_;
   std::shared_ptr<host::PageBridge> bridge_;
-  SpawnOnlyLoop loop_;
+  nolva::testing::SpawnOnlyLoop loop_;  // the product's handlers run outside the shell's loop
   SchemeCounts ipc_;
   SchemeCounts local_;
   std::atomic<std::size_t> messages_{0};

@@ -1,4 +1,4 @@
-#include "tests/browser/load/product_bridge_fixture.hpp"
+#include "tests/support/product_bridge_fixture.hpp"
 
 #include <malloc.h>
 
