@@ -5,15 +5,15 @@
 
 #include <array>
 
-#include "bench/host/silent_webview.hpp"
 #include "host/bridge_key.hpp"
 #include "host/command_check.hpp"
 #include "host/page_bridge.hpp"
+#include "tests/support/stand_in_webview.hpp"
 
 namespace nolva::host {
 namespace {
 
-using bench::SilentWebView;
+using nolva::testing::StandInWebView;
 
 void RefusedCommandOverTheScheme(benchmark::State& state) {
   const std::array<std::uint8_t, 16> bytes{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B,
@@ -21,7 +21,7 @@ void RefusedCommandOverTheScheme(benchmark::State& state) {
   const auto key = BridgeKey::from_bytes(bytes);
   const auto authority = permissions::make_command_authority(permissions::build_permission_catalogue());
   PageBridge bridge([&key](std::string_view candidate) { return key.matches(candidate); }, check_with(authority));
-  const auto webview = std::make_shared<SilentWebView>();
+  const auto webview = std::make_shared<StandInWebView>("main", StandInWebView::Scripts::dropped);
   const shell::WebViewRef ref = webview;
   const shell::WebRequest request{"POST",
                                   "ipc://localhost/plugin%3Awindow%7Cstart_dragging",

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "bench/host/silent_webview.hpp"
 #include "host/bridge_key.hpp"
 #include "host/command_check.hpp"
 #include "host/page_bridge.hpp"
+#include "tests/support/stand_in_webview.hpp"
 
 namespace {
 
-using nolva::bench::SilentWebView;
+using nolva::testing::StandInWebView;
 
 struct Bench {
   nolva::host::BridgeKey key = nolva::host::BridgeKey::draw().value();
@@ -20,7 +20,7 @@ struct Bench {
       nolva::permissions::make_command_authority(nolva::permissions::build_permission_catalogue());
   nolva::host::PageBridge bridge{[this](std::string_view candidate) { return key.matches(candidate); },
                                  nolva::host::check_with(authority), [](std::string_view) {}};
-  std::shared_ptr<SilentWebView> webview = std::make_shared<SilentWebView>();
+  std::shared_ptr<StandInWebView> webview = std::make_shared<StandInWebView>("main", StandInWebView::Scripts::dropped);
 
   // The request as Chromium hands it over for invoke('plugin:window|start_dragging') from the dashboard.
   nolva::shell::WebRequest request() const {

@@ -5,7 +5,7 @@
 #include <set>
 #include <thread>
 
-#include "recording_webview.hpp"
+#include "tests/support/stand_in_webview.hpp"
 
 namespace nolva::host {
 namespace {
@@ -97,7 +97,7 @@ TEST(ChannelDelivery, ThresholdsDecideBetweenScriptAndFetch) {
 
 TEST(ChannelDelivery, OrderedChannelsWrapAndEnd) {
   auto queue = std::make_shared<ChannelDataQueue>();
-  auto webview = std::make_shared<testing::RecordingWebView>();
+  auto webview = std::make_shared<nolva::testing::StandInWebView>();
   Channel channel(webview, 3, queue, true);
   EXPECT_TRUE(channel.send(JsonText{"\"a\""}));
   EXPECT_TRUE(channel.send(Bytes{9}));

@@ -7,7 +7,7 @@
 #include "host/bridge_installation.hpp"
 #include "host/command_check.hpp"
 #include "platform/system/thread.hpp"
-#include "recording_webview.hpp"
+#include "tests/support/stand_in_webview.hpp"
 
 namespace nolva::host {
 namespace {
@@ -29,7 +29,7 @@ class PageBridgeTest : public ::testing::Test {
         return check(command, window, webview, page);
       },
       [this](std::string_view line) { reported.emplace_back(line); }};
-  std::shared_ptr<testing::RecordingWebView> webview = std::make_shared<testing::RecordingWebView>();
+  std::shared_ptr<nolva::testing::StandInWebView> webview = std::make_shared<nolva::testing::StandInWebView>();
   std::vector<std::string> checked;
   std::vector<std::string> reported;
 
@@ -64,7 +64,7 @@ TEST_F(PageBridgeTest, AttachingAWebViewAnnouncesItsWindowAndItselfToListeners) 
   attach_to_bridge(bridge, webview);
   ASSERT_TRUE(bridge.events().register_listener(*webview, "host://window-created", 1, R"({"kind":"Any"})", 10));
   ASSERT_TRUE(bridge.events().register_listener(*webview, "host://webview-created", 2, R"({"kind":"Any"})", 11));
-  const auto joining = std::make_shared<testing::RecordingWebView>("second");
+  const auto joining = std::make_shared<nolva::testing::StandInWebView>("second");
   attach_to_bridge(bridge, joining);
 
   const auto scripts = webview->scripts();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_webview.hpp"
+#include "tests/support/stand_in_webview.hpp"
 
 namespace nolva::host {
 namespace {
@@ -33,9 +33,9 @@ TEST(EventEmit, ScriptHandsTheGivenListenerIdsToTheDispatchFunction) {
 // Only listeners the host registered receive events, per web view and per document.
 TEST(EventHub, DeliversToRegisteredListenersOnly) {
   EventHub hub;
-  auto first = std::make_shared<testing::RecordingWebView>();
-  auto second = std::make_shared<testing::RecordingWebView>();
-  auto gone = std::make_shared<testing::RecordingWebView>();
+  auto first = std::make_shared<nolva::testing::StandInWebView>();
+  auto second = std::make_shared<nolva::testing::StandInWebView>();
+  auto gone = std::make_shared<nolva::testing::StandInWebView>();
   hub.attach(first);
   hub.attach(second);
   hub.attach(gone);
@@ -60,7 +60,7 @@ TEST(EventHub, DeliversToRegisteredListenersOnly) {
   EXPECT_TRUE(hub.emit("host://resize", R"({"width":1,"height":2})"));
   EXPECT_EQ(first->scripts().size(), 3u);
 
-  testing::RecordingWebView stranger;
+  nolva::testing::StandInWebView stranger;
   EXPECT_FALSE(hub.register_listener(stranger, "host://resize", 1, "{}", 1));
   EXPECT_FALSE(hub.register_listener(*first, "a'b", 1, "{}", 1));
 }

@@ -11,6 +11,7 @@
 #include "config/icon_image.hpp"
 #include "config/window_settings.hpp"
 #include "platform/shell/window_shell.hpp"
+#include "tests/support/stand_in_webview.hpp"
 
 namespace nolva::test {
 
@@ -57,7 +58,8 @@ class RecordingShell final : public shell::WindowShell {
     specs.push_back(view_spec);
     if (window_closed_during_creation) return;
     if (webview_error) return on_created(fail(*webview_error));
-    on_created(std::shared_ptr<shell::WebView>(std::make_shared<WebView>(view_spec.label, window.label())));
+    on_created(std::shared_ptr<shell::WebView>(std::make_shared<testing::StandInWebView>(
+        view_spec.label, window.label(), testing::StandInWebView::Scripts::dropped)));
     if (lost_error && view_spec.on_lost) view_spec.on_lost(Error(*lost_error));
   }
 
@@ -84,19 +86,6 @@ class RecordingShell final : public shell::WindowShell {
    private:
     RecordingShell* shell_;
     std::string label_;
-  };
-
-  class WebView final : public shell::WebView {
-   public:
-    WebView(std::string label, std::string window_label)
-        : label_(std::move(label)), window_label_(std::move(window_label)) {}
-    [[nodiscard]] const std::string& label() const override { return label_; }
-    [[nodiscard]] const std::string& window_label() const override { return window_label_; }
-    void evaluate_script(std::string) override {}
-
-   private:
-    std::string label_;
-    std::string window_label_;
   };
 };
 
