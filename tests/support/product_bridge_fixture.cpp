@@ -193,16 +193,6 @@ void ProductBridgeTest::report_memory(const std::string& what, MemorySnapshot ba
   std::fflush(stdout);
 }
 
-void ProductBridgeTest::wait_until(const std::string& expression, std::chrono::milliseconds timeout) {
-  const std::string script = "new Promise((resolve) => { const end = Date.now() + " + std::to_string(timeout.count()) +
-                             "; const poll = () => { if (" + expression +
-                             ") resolve(true); else if (Date.now() > end) resolve(false); else setTimeout(poll, 20) "
-                             "}; poll() })";
-  auto value = harness_.evaluate(script, timeout + std::chrono::seconds(10));
-  ASSERT_TRUE(value) << value.error().message;
-  ASSERT_EQ(*value, Json(true)) << "timed out waiting for " << expression;
-}
-
 Json ProductBridgeTest::eval_long(const std::string& script, std::chrono::milliseconds timeout) {
   auto value = harness_.evaluate(script, timeout);
   EXPECT_TRUE(value) << script.substr(0, 400) << "\n -> " << value.error().message;

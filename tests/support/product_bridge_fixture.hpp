@@ -80,8 +80,6 @@ class ProductBridgeTest : public BrowserTest {
   std::vector<std::string> release_held_messages();
   std::size_t release_held_answers();
 
-  // Polls the page until the expression is truthy; fails the test after the timeout.
-  void wait_until(const std::string& expression, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Evaluates with a long timeout; fails the test on an evaluation error.
   Json eval_long(const std::string& script, std::chrono::milliseconds timeout = std::chrono::minutes(5));
 

@@ -84,8 +84,8 @@ void BridgeBrowserTest::start_with_bridge(DashboardSite site, std::function<void
               }));
       };
     }
-    view_spec.on_message = [this, inner = view_spec.on_message](const shell::WebViewRef& webview, const std::string& source,
-                                                      const std::string& text) {
+    view_spec.on_message = [this, inner = view_spec.on_message](const shell::WebViewRef& webview,
+                                                                const std::string& source, const std::string& text) {
       record_.add_message(text);
       inner(webview, source, text);
     };
@@ -94,16 +94,6 @@ void BridgeBrowserTest::start_with_bridge(DashboardSite site, std::function<void
   }));
   ASSERT_TRUE(installed);
   host::attach_to_bridge(*bridge_, harness_.webview());
-}
-
-void BridgeBrowserTest::wait_until(const std::string& expression, std::chrono::milliseconds timeout) {
-  const std::string script = "new Promise((resolve) => { const end = Date.now() + " + std::to_string(timeout.count()) +
-                             "; const poll = () => { if (" + expression +
-                             ") resolve(true); else if (Date.now() > end) resolve(false); else setTimeout(poll, 10) "
-                             "}; poll() })";
-  auto value = harness_.evaluate(script, timeout + std::chrono::seconds(5));
-  ASSERT_TRUE(value) << value.error().message;
-  ASSERT_EQ(*value, Json(true)) << "timed out waiting for " << expression;
 }
 
 }  // namespace nolva::browser_test

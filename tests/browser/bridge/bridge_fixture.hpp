@@ -49,12 +49,9 @@ class BridgeBrowserTest : public BrowserTest {
  protected:
   BridgeBrowserTest();
 
-  // Starts the shell on the dashboard address with the bridge installed. `adjust` may change the web-view settings after the
-  // bridge is in it (a test's own schemes, altered scripts).
+  // Starts the shell on the dashboard address with the bridge installed. `adjust` may change the web-view settings
+  // after the bridge is in it (a test's own schemes, altered scripts).
   void start_with_bridge(DashboardSite site, std::function<void(shell::WebViewSpec&)> adjust = {});
-
-  // Polls the page until the expression is truthy; fails the test after the timeout.
-  void wait_until(const std::string& expression, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   [[nodiscard]] std::string key_text() const { return std::string(key_.text_for_page_scripts()); }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "tests/browser/harness/browser_harness.hpp"
@@ -31,6 +32,18 @@ class BrowserTest : public ::testing::Test {
     auto value = harness_.evaluate(script);
     EXPECT_TRUE(value) << script << "\n -> " << value.error().message;
     return value ? *value : Json();
+  }
+
+  // Polls a page condition (a script expression) in the page until it holds; fails the test once the timeout has
+  // passed. Use as ASSERT_NO_FATAL_FAILURE(wait_until(...)).
+  void wait_until(const std::string& expression, std::chrono::milliseconds timeout = 60s) {
+    const std::string script = "new Promise((resolve) => { const end = Date.now() + " +
+                               std::to_string(timeout.count()) + "; const poll = () => { if (" + expression +
+                               ") resolve(true); else if (Date.now() > end) resolve(false); else setTimeout(poll, 20) "
+                               "}; poll() })";
+    auto value = harness_.evaluate(script, timeout + 10s);
+    ASSERT_TRUE(value) << value.error().message;
+    ASSERT_EQ(*value, Json(true)) << "timed out waiting for " << expression;
   }
 
   // Polls a condition on the host's side until it holds; false once the bound, far beyond any machine's load, has
