@@ -197,7 +197,7 @@ std::string refusal_in_whole_text(std::string_view refusal, std::size_t read, st
   std::size_t left_out = 0;
   const LargeJsonString* last = nullptr;
   for (const auto& string : large) {
-    if (read < string.begin - left_out) break;
+    if (read <= string.begin - left_out) break;  // read up to its opening quote at most: not into it
     left_out += string.end - string.begin;
     last = &string;
   }
