@@ -1,8 +1,7 @@
 // The least a program does to show a page in a WebView2 web view, by the vendor's documentation: a window, the
 // environment, a controller for the window, and one navigation. The floor that Nolva's start-up under Wine is
-// measured against (startup_time.py), both against the same runtime double.
-//
-//   minimal_webview2_host <address>
+// measured against (startup_time.py), both against the same runtime double. It navigates to a fixed address and
+// takes no arguments, so that it loads no library for reading a command line.
 
 #include <windows.h>
 
@@ -16,6 +15,7 @@ namespace webview2 = nolva::webview2;
 namespace abi = nolva::webview2::abi;
 
 constexpr wchar_t kWindowClass[] = L"MinimalWebView2Host";
+constexpr wchar_t kAddress[] = L"https://app.example.test/dashboard/agents";
 
 webview2::ComPtr<abi::ICoreWebView2Controller> controller;
 
@@ -56,10 +56,7 @@ HRESULT controller_created(HWND window, const wchar_t* address, HRESULT result, 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv == nullptr || argc < 2) return 2;
-  const wchar_t* address = argv[1];
+  const wchar_t* address = kAddress;
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
 
   WNDCLASSW window_class{};

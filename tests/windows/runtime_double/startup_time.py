@@ -16,9 +16,6 @@ import subprocess
 import sys
 import tempfile
 
-ADDRESS = "https://app.example.test/dashboard/agents"
-
-
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
@@ -51,7 +48,7 @@ def main():
             env.pop(name, None)
         log = os.path.join(folder, "calls.jsonl")
         env["NOLVA_RUNTIME_DOUBLE_LOG"] = windows_path(log)
-        programs = [windows_path(options.nolva), f'"{windows_path(options.minimal)}" {ADDRESS}']
+        programs = [windows_path(options.nolva), windows_path(options.minimal)]
         try:
             times = None
             for runs in (1, options.runs):  # the warm-up round meets a cold wineserver and library cache
