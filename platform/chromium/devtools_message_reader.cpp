@@ -18,18 +18,56 @@ std::size_t plain_run_end(std::string_view piece, std::size_t at) {
   return at;
 }
 
-// The end of a run of printable ASCII other than the quote and the backslash.
-std::size_t ascii_run_end(std::string_view piece, std::size_t at) {
+bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// A UTF-8 lead byte as the JSON reader takes it: how many continuation bytes follow and the range of the first
+// (no overlong forms, no encoded surrogates, nothing past U+10FFFF); false for a byte that cannot lead.
+bool utf8_lead(unsigned char lead, int& continuations, unsigned char& low, unsigned char& high) {
+  low = 0x80;
+  high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The end of a run that stands for itself: printable ASCII other than the quote and the backslash, and whole
+// well-formed UTF-8 sequences. A sequence that is broken, or cut by the piece's end, ends the run.
+std::size_t verbatim_run_end(std::string_view piece, std::size_t at) {
   while (at < piece.size()) {
     const auto c = static_cast<unsigned char>(piece[at]);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
-    ++at;
+    if (c < 0x80) {
+      if (c < 0x20 || c == '"' || c == '\\') break;
+      ++at;
+      continue;
+    }
+    int continuations = 0;
+    unsigned char low = 0;
+    unsigned char high = 0;
+    if (!utf8_lead(c, continuations, low, high) || piece.size() - at <= static_cast<std::size_t>(continuations)) break;
+    std::size_t next = at + 1;
+    for (; next <= at + static_cast<std::size_t>(continuations); ++next) {
+      const auto byte = static_cast<unsigned char>(piece[next]);
+      if (byte < low || byte > high) break;
+      low = 0x80;
+      high = 0xBF;
+    }
+    if (next <= at + static_cast<std::size_t>(continuations)) break;
+    at = next;
   }
   return at;
 }
-
-bool is_low_surrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-bool is_high_surrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
 }  // namespace
 
@@ -103,25 +141,13 @@ std::size_t JsonStringDecoder::read(std::string_view piece, std::size_t at, Step
       return at + 1;
     } else if (c < 0x20) {
       return refuse();
-    } else if (c < 0x80) {
-      const std::size_t end = ascii_run_end(piece, at);
+    } else if (const std::size_t end = verbatim_run_end(piece, at); end > at) {
       emit(piece.substr(at, end - at));
       at = end;
     } else {
-      // The lead byte sets how many continuation bytes follow and the range of the first.
-      if (c >= 0xC2 && c <= 0xDF) {
-        utf8_left_ = 1;
-      } else if (c >= 0xE0 && c <= 0xEF) {
-        utf8_left_ = 2;
-        if (c == 0xE0) utf8_low_ = 0xA0;
-        if (c == 0xED) utf8_high_ = 0x9F;
-      } else if (c >= 0xF0 && c <= 0xF4) {
-        utf8_left_ = 3;
-        if (c == 0xF0) utf8_low_ = 0x90;
-        if (c == 0xF4) utf8_high_ = 0x8F;
-      } else {
-        return refuse();
-      }
+      // A sequence cut by the piece's end is read a byte at a time; a broken one is refused here or at its
+      // continuation bytes.
+      if (!utf8_lead(c, utf8_left_, utf8_low_, utf8_high_)) return refuse();
       emit(piece.substr(at++, 1));
     }
   }
