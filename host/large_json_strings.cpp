@@ -1,6 +1,7 @@
 #include "host/large_json_strings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 
@@ -64,15 +65,22 @@ struct StringExtent {
 
 // How far the reader gets in the string whose content starts at `begin`: to its closing quote, or to the start of
 // the first element (character, escape, surrogate pair) it refuses; the text's end for a string never closed.
+// Bytes that stand for themselves inside a string: printable ASCII but the quote and the backslash.
+constexpr auto kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
+
 StringExtent string_extent(std::string_view text, std::size_t begin) {
   std::size_t at = begin;
   while (at < text.size()) {
+    while (at < text.size() && kPlainBytes[static_cast<unsigned char>(text[at])]) ++at;
+    if (at == text.size()) break;
     const auto c = static_cast<unsigned char>(text[at]);
     if (c == '"') return {at, true};
     if (c < 0x20) return {at, false};
-    if (c < 0x80 && c != '\\') {
-      ++at;
-    } else if (c >= 0x80) {
+    if (c >= 0x80) {
       const std::size_t length = utf8_sequence_length(text, at);
       if (length == 0) return {at, false};
       at += length;
