@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string refusal;
   try {
     expected = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {  // a parse error, or a number out of range
     refusal = error.what();
     refusal.erase(0, refusal.find("] ") + 2);  // the library's "[json.exception.parse_error.101] " tag
   }
