@@ -71,6 +71,8 @@ TEST(ParseJson, LargeStringsReadExactlyAsTheLibraryReadsThem) {
       R"([")" + big + "\xe2\x82",
       "\"" + big + escapes + utf8,
       R"([")" + big + R"(", "x)" + "\x01" + R"("])",
+      // A number out of range after a large string: the library's refusal names the number only.
+      R"([")" + big + R"(", 1e999])",
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(0, 20) + "..." + text.substr(text.size() - std::min<std::size_t>(text.size(), 30)));
