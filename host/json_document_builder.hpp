@@ -50,12 +50,15 @@ class JsonDocumentBuilder {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
     error_ = error.what();
+    error_position_ = position;
     return false;
   }
 
   [[nodiscard]] const std::string& error() const noexcept { return error_; }
+  // How many characters the reader had read when it refused the text.
+  [[nodiscard]] std::size_t error_position() const noexcept { return error_position_; }
 
  private:
   template <typename Value>
@@ -92,6 +95,7 @@ class JsonDocumentBuilder {
   std::vector<json*> open_;
   json* member_ = nullptr;
   std::string error_;
+  std::size_t error_position_ = 0;
 };
 
 }  // namespace nolva::host

@@ -5,24 +5,21 @@
 namespace nolva::host {
 
 Expected<nlohmann::json> parse_json(std::string_view text) {
-  if (auto large = take_large_json_strings(text); !large.empty()) {
-    nlohmann::json document;
-    JsonDocumentBuilder builder(document, &large);
-    if (nlohmann::json::sax_parse(TextWithoutLargeStrings(text, 0, &large),
-                                  TextWithoutLargeStrings(text, text.size(), nullptr), &builder)) {
-      return document;
-    }
-    // The reader's message names positions in the whole text: read it whole for that.
-  }
+  auto large = take_large_json_strings(text);
   nlohmann::json document;
-  JsonDocumentBuilder builder(document);
-  if (nlohmann::json::sax_parse(text, &builder)) return document;
+  JsonDocumentBuilder builder(document, &large);
+  const bool read = large.empty()
+                        ? nlohmann::json::sax_parse(text, &builder)
+                        : nlohmann::json::sax_parse(TextWithoutLargeStrings(text, 0, &large),
+                                                    TextWithoutLargeStrings(text, text.size(), nullptr), &builder);
+  if (read) return document;
   // Drop the library's "[json.exception.parse_error.101] " tag; the rest names the position and the fault.
   std::string_view message = builder.error();
   if (message.starts_with('[')) {
     if (const auto close = message.find("] "); close != std::string_view::npos) message.remove_prefix(close + 2);
   }
-  return fail(std::string(message));
+  if (large.empty()) return fail(std::string(message));
+  return fail(refusal_in_whole_text(message, builder.error_position(), text, large));
 }
 
 Expected<nlohmann::json> read_json_body(const shell::Bytes& body) {

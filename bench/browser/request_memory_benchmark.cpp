@@ -42,13 +42,19 @@ std::string helpers(const std::string& key) {
          Json(key).dump() +
          " });\n"
          "  window.ipc.postMessage(record.slice(0, -1) + ',\"payload\":' + payloadText + '}');\n"
-         "});\n";
+         "});\n"
+         "const post = (c, body) => fetch(window.__HOST_INTERNALS__.convertFileSrc(c, 'ipc'), { method: 'POST', body,\n"
+         "  headers: { 'Content-Type': 'application/json', 'Host-Callback': '1', 'Host-Error': '2',\n"
+         "             'Host-Invoke-Key': " +
+         Json(key).dump() + " } }).then((r) => r.text());\n";
 }
 
 class RequestMemory : public ProductBridgeTest {
  protected:
   // Runs one request built by `body` in the page and prints the host's memory around it.
-  void measure(const std::string& what, const std::string& prepare, const std::string& request, std::size_t body_mib) {
+  // `answer` is how the request's answer begins.
+  void measure(const std::string& what, const std::string& prepare, const std::string& request, std::size_t body_mib,
+               const std::string& answer = "Command plugin:window|big") {
     ASSERT_NO_FATAL_FAILURE(start_product(serve_page(kPage)));
     const std::string key = key_text();
     ASSERT_EQ(eval_long("(async () => {" + helpers(key) + "return await attempt('plugin:window|w', { a: 1 }) })()"),
@@ -59,7 +65,7 @@ class RequestMemory : public ProductBridgeTest {
     ASSERT_TRUE(reset_peak()) << "the kernel does not let this process reset its peak resident memory";
     const Json outcome = eval_long("(async () => {" + helpers(key) + "return await " + request + " })()");
     const std::size_t peak = status_kib("VmHWM:");
-    EXPECT_EQ(outcome.get<std::string>().rfind("Command plugin:window|big", 0), 0u) << outcome.dump().substr(0, 300);
+    EXPECT_EQ(outcome.get<std::string>().rfind(answer, 0), 0u) << outcome.dump().substr(0, 300);
     const std::size_t untrimmed = resident_kib();
     const MemorySnapshot after = memory_snapshot();
     std::printf(
@@ -74,6 +80,13 @@ class RequestMemory : public ProductBridgeTest {
 TEST_F(RequestMemory, RequestSchemeJsonBody) {
   measure("request scheme, 64 MiB JSON body", "window.big = 'x'.repeat(64 * 1024 * 1024)",
           "attempt('plugin:window|big_json', { text: window.big })", 64);
+}
+
+// A refusal costs no more than an acceptance: the same body with its closing bracket missing.
+TEST_F(RequestMemory, RequestSchemeMalformedJsonBody) {
+  measure("request scheme, 64 MiB JSON body, closing bracket missing",
+          "window.big = '{\"text\":\"' + 'x'.repeat(64 * 1024 * 1024) + '\"'",
+          "post('plugin:window|big_json', window.big)", 64, "parse error at line 1, column ");
 }
 
 TEST_F(RequestMemory, RequestSchemeRawBody) {

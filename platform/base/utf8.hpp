@@ -20,32 +20,38 @@ struct Sequence {
   bool well_formed;
 };
 
+// What a byte allows as the first of a sequence: how many continuation bytes follow (0 for ASCII, -1 for a byte
+// that cannot begin one) and the range of the first continuation byte; the later ones are 80..BF. Readers that
+// take a sequence a byte at a time (across pieces of a stream) use it as sequence_at does.
+struct Lead {
+  int continuations;
+  unsigned char first_low;
+  unsigned char first_high;
+};
+
+constexpr Lead lead_of(unsigned char byte) noexcept {
+  if (byte < 0x80) return {0, 0x80, 0xBF};
+  if (byte >= 0xC2 && byte <= 0xDF) return {1, 0x80, 0xBF};
+  if (byte == 0xE0) return {2, 0xA0, 0xBF};  // no overlong forms
+  if (byte == 0xED) return {2, 0x80, 0x9F};  // no surrogates
+  if (byte >= 0xE1 && byte <= 0xEF) return {2, 0x80, 0xBF};
+  if (byte == 0xF0) return {3, 0x90, 0xBF};
+  if (byte == 0xF4) return {3, 0x80, 0x8F};  // nothing past U+10FFFF
+  if (byte >= 0xF1 && byte <= 0xF3) return {3, 0x80, 0xBF};
+  return {-1, 0, 0};
+}
+
 // The sequence that begins at byte `at` (< bytes.size()).
 constexpr Sequence sequence_at(std::string_view bytes, std::size_t at) noexcept {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return {lead, 1, true};
-  std::uint32_t needed = 0;
-  char32_t code_point = 0;
-  unsigned char lower = 0x80;
-  unsigned char upper = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    needed = 1;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    needed = 2;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) lower = 0xA0;  // no overlong forms
-    if (lead == 0xED) upper = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    needed = 3;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) lower = 0x90;
-    if (lead == 0xF4) upper = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return {0, 1, false};
-  }
+  const auto first = static_cast<unsigned char>(bytes[at]);
+  const Lead lead = lead_of(first);
+  if (lead.continuations == 0) return {first, 1, true};
+  if (lead.continuations < 0) return {0, 1, false};
+  char32_t code_point = first & (lead.continuations == 1 ? 0x1F : lead.continuations == 2 ? 0x0F : 0x07);
+  unsigned char lower = lead.first_low;
+  unsigned char upper = lead.first_high;
   std::uint32_t length = 1;
-  for (; length <= needed; ++length) {
+  for (; length <= static_cast<std::uint32_t>(lead.continuations); ++length) {
     if (at + length >= bytes.size()) return {0, length, false};
     const auto next = static_cast<unsigned char>(bytes[at + length]);
     if (next < lower || next > upper) return {0, length, false};

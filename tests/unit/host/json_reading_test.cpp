@@ -53,11 +53,48 @@ TEST(ParseJson, LargeStringsReadExactlyAsTheLibraryReadsThem) {
       R"({"a":")" + big + R"("} x)",
       R"({"a":")" + big,
       R"({"a":")" + big + R"(\)",
+      // What follows the value: the reader stops at a NUL outside strings, whatever comes after it.
+      std::string(R"({"text":")") + big + R"("})" + '\0' + '"',
+      std::string(R"({"text":")") + big + R"("})" + '\0' + R"(")" + big,
+      // Refusals whose "last read" runs from a large string on, across structure, whitespace and literals, or
+      // stops just before one.
+      R"({"a":")" + big + R"("} x)",
+      R"([")" + big + "\",\n\ttrue, x]",
+      R"([")" + big + "\" ,\r\n nul",
+      R"([")" + big + R"(", 1, x])",
+      R"({t")" + big + R"(":1})",
+      R"({"a":")" + big + "\"\n} x",
+      // Refused large strings: control characters, broken escapes or UTF-8 after a long well-formed start,
+      // one never closed; and a refusal in a short string after a large one.
+      R"([")" + big + "\x1f" + big + R"("])",
+      R"([")" + big + R"(\ud800\ud800"])",
+      R"([")" + big + "\xe2\x82",
+      "\"" + big + escapes + utf8,
+      R"([")" + big + R"(", "x)" + "\x01" + R"("])",
+      // A number out of range after a large string: the library's refusal names the number only.
+      R"([")" + big + R"(", 1e999])",
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(0, 20) + "..." + text.substr(text.size() - std::min<std::size_t>(text.size(), 30)));
     EXPECT_EQ(reading(text), expected_reading(text));
   }
+}
+
+TEST(ParseJson, TakesLargeStringsOutAsFarAsTheReaderReads) {
+  const std::string big(kLargeJsonString, 'q');
+  // After a NUL outside strings nothing is read: the string before it still goes the one-copy way.
+  const auto before_nul = take_large_json_strings(std::string(R"({"t":")") + big + R"("})" + '\0' + '"');
+  ASSERT_EQ(before_nul.size(), 1u);
+  EXPECT_FALSE(before_nul[0].refused);
+  // A large string the reader refuses is listed, last, with its well-formed start; nothing after it is.
+  const std::string text = R"([")" + big + R"(\x", ")" + big + R"("])";
+  const auto refused = take_large_json_strings(text);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_TRUE(refused[0].refused);
+  EXPECT_EQ(refused[0].end, 2 + big.size());  // the backslash of the bad escape
+  EXPECT_TRUE(refused[0].value.empty());
+  // A short refused string stops the scan as well.
+  EXPECT_TRUE(take_large_json_strings(R"(["\x", ")" + big + R"("])").empty());
 }
 
 TEST(ParseJson, TakesLargeStringsOutInOrderWithTheirTokenNumbers) {
