@@ -6,6 +6,8 @@ namespace nolva::chromium {
 
 namespace {
 
+constexpr auto kBrowserEndWait = std::chrono::seconds(15);
+
 constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
 
 // A responder that is dropped unanswered leaves the request paused in Chromium (which frees it with its page)
@@ -237,9 +239,12 @@ void BrowserSession::on_renderer_crashed() {
 void BrowserSession::on_pipe_closed() {
   router_.clear();
   bounds_->stop();
+  // A browser that closes its pipe is on its way out; how it ends decides what follows, so its end is waited
+  // for. A quitting browser can take seconds on a busy machine (a crashed or killed one is gone already): a
+  // shorter wait would take an orderly quit, still under way, for a browser gone by itself and start another.
   if (!closing_ && config_.on_browser_gone) {
     process_.close_pipes();
-    process_.wait_for_exit(std::chrono::milliseconds(2000));
+    process_.wait_for_exit(kBrowserEndWait);
   }
   // A browser that quit in order was asked to by someone (its window closed before the page was seen going, a
   // termination request): an end like a close.
