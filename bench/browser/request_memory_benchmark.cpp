@@ -4,29 +4,16 @@
 // request for scripts/bench. Run by hand or by scripts/bench, not by ctest.
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "bench/support/process_memory.hpp"
 #include "tests/support/product_bridge_fixture.hpp"
 
 namespace nolva::browser_test {
 namespace {
 
-std::size_t status_kib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return std::stoul(line.substr(field.size()));
-  }
-  return 0;
-}
-
-// Resets the process's recorded peak resident memory to what it holds now.
-bool reset_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
+using nolva::bench::reset_peak;
+using nolva::bench::status_kib;
 
 const char* const kPage = "<!doctype html><title>Zarurer Erezade</title><body>dashboard</body>";
 

@@ -3,29 +3,13 @@
 // before. Prints one "[ memory ] ..." line per text for scripts/bench; run by hand or by scripts/bench.
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "bench/support/process_memory.hpp"
 #include "host/json_reading.hpp"
 
-namespace {
-
-std::size_t status_kib(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return std::stoul(line.substr(field.size()));
-  }
-  return 0;
-}
-
-bool reset_peak() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-  return static_cast<bool>(clear.flush());
-}
-
-}  // namespace
+using nolva::bench::reset_peak;
+using nolva::bench::status_kib;
 
 int main() {
   constexpr std::size_t kString = 64u << 20;
