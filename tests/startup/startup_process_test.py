@@ -63,13 +63,26 @@ def wait_for_window(process, timeout=60):
     raise AssertionError("no window within a minute")
 
 
+def window_exists(window):
+    return subprocess.run(["xdotool", "getwindowname", window], capture_output=True).returncode == 0
+
+
 def close_and_wait(process, window, timeout=30):
-    xdotool("windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+w")
-    try:
-        return process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        raise AssertionError("Nolva did not end after its window was closed")
+    # Ctrl+W as a user presses it. Under the window manager on a busy machine the key can reach the screen before
+    # the focus reaches the window; a window still open a few seconds later gets the key again, as a user would
+    # press it again. A window that has gone while the program runs on is a failure all the same.
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if window_exists(window):
+            xdotool("windowfocus", "--sync", window, "key", "--clearmodifiers", "ctrl+w")
+        try:
+            return process.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    gone = not window_exists(window)
+    process.kill()
+    raise AssertionError("Nolva did not end after its window was closed" +
+                         (" (the window has gone)" if gone else " (the window is still open)"))
 
 
 class Dashboard:
