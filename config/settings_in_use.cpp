@@ -28,7 +28,7 @@ void reset_in_use(WindowSettings& window) {
   window.always_on_top = defaults.always_on_top;
   window.skip_taskbar = defaults.skip_taskbar;
   window.theme = defaults.theme;
-  // The web view's spec and the page scripts.
+  // The web view's settings (WebViewSpec) and the page scripts.
   window.start_address = defaults.start_address;
   window.background_color = defaults.background_color;
   window.user_agent = defaults.user_agent;

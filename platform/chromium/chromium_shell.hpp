@@ -128,8 +128,8 @@ class ChromiumShell final : public shell::WindowShell {
   std::shared_ptr<BrowserSession> session_;
 };
 
-// The folder a web view keeps its profile in: the options' own, else the spec's, else the per-user folder for
-// the application identifier. Never none: Chromium must not fall back to a folder of its own choosing.
+// The folder a web view keeps its profile in: the options' own, else the web view's configured one, else the per-user
+// folder for the application identifier. Never none: Chromium must not fall back to a folder of its own choosing.
 [[nodiscard]] Expected<std::string> resolve_data_folder(const ChromiumOptions& options,
                                                         const shell::WebViewSpec& view_spec);
 

@@ -145,7 +145,7 @@ class WindowShell {
   // quietly: on_created never runs, since closing the window was the user's choice, not a failure.
   virtual void create_webview(Window& window, WebViewSpec view_spec, WebViewCreated on_created) = 0;
 
-  // Called on the loop thread before the first window opens, with the spec of the web view it will show. Makes
+  // Called on the loop thread before the first window opens, with the settings of the web view it will show. Makes
   // this run the one program of that web view's data folder, which it first creates if missing and checks is a
   // writable folder (an error otherwise, naming the folder). False: another run holds the folder and has been
   // asked to bring its window to the front; this run then ends with 0 without opening anything.

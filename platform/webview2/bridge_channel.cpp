@@ -13,7 +13,7 @@ Expected<void> install_bridge_channel(abi::ICoreWebView2& webview, const shell::
   EventRegistrationToken token{};
   auto message = make_callback<abi::ICoreWebView2WebMessageReceivedEventHandler>(
       [&view_spec, owner](abi::ICoreWebView2*, abi::ICoreWebView2WebMessageReceivedEventArgs* args) -> HRESULT {
-        // The owner holds the spec: while it lives, so does the spec.
+        // The owner holds the web view's settings: while it lives, so do they.
         const auto alive = owner.lock();
         if (!alive || !args || !view_spec.on_message) return S_OK;
         std::string posted;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The runtime's two creation steps for one web view: an environment on the data folder with the spec's browser
+// The runtime's two creation steps for one web view: an environment on the data folder with the web view's browser
 // arguments and language, then a controller in the container window. Run once at start and again, with a new
 // environment, whenever the web view must be created anew.
 

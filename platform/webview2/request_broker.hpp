@@ -21,7 +21,8 @@ namespace nolva::webview2 {
 
 class RequestBroker : public std::enable_shared_from_this<RequestBroker> {
  public:
-  // `post` runs a task on the window thread; `schemes` and `secure` are the spec's, which outlives the broker.
+  // `post` runs a task on the window thread; `schemes` and `secure` are the web view's settings, which outlive the
+  // broker.
   RequestBroker(std::function<void(shell::Task)> post, const std::vector<shell::SchemeRegistration>& schemes,
                 bool secure);
 
