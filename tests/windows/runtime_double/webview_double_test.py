@@ -195,6 +195,37 @@ def closed_cleanly(run):
           "calls after every reference was released")
 
 
+# The calls that set a new web view up, in their order, from the controller on (at start and when it is created
+# again).
+SETUP_ORDER = [
+    "Controller.get_CoreWebView2",
+    "Controller.put_IsVisible",
+    "Settings.put_IsStatusBarEnabled",
+    "Settings.put_AreDefaultContextMenusEnabled",
+    "Settings.put_IsZoomControlEnabled",
+    "Settings.put_AreDevToolsEnabled",
+    "Settings.put_IsScriptEnabled",
+    "Settings.put_IsGeneralAutofillEnabled",
+    "Settings.put_IsPinchZoomEnabled",
+    "Settings.put_IsSwipeNavigationEnabled",
+    "Settings.put_IsNonClientRegionSupportEnabled",
+    "Profile.put_PreferredColorScheme",
+    "WebView.add_NavigationStarting",
+    "WebView.add_ContentLoading",
+    "WebView.add_NewWindowRequested",
+    "WebView.add_PermissionRequested",
+    "WebView.add_WindowCloseRequested",
+    "Controller.put_AllowExternalDrop",
+    "WebView.add_WebMessageReceived",
+    "WebView.AddScriptToExecuteOnDocumentCreated",
+    "WebView.add_WebResourceRequested",
+    "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
+    "WebView.add_ProcessFailed",
+    "WebView.add_NavigationCompleted",
+    "WebView.Navigate",
+]
+
+
 def case_startup(h):
     run = h.run({"events": [{"type": "idle", "then_wait_ms": 300}, {"type": "close-window"}]})
     common_checks(run)
@@ -218,29 +249,7 @@ def case_startup(h):
         "Environment.CreateCoreWebView2ControllerOptions",
         "ControllerOptions.put_IsInPrivateModeEnabled",
         "Environment.CreateCoreWebView2ControllerWithOptions",
-        "Controller.get_CoreWebView2",
-        "Settings.put_IsStatusBarEnabled",
-        "Settings.put_AreDefaultContextMenusEnabled",
-        "Settings.put_IsZoomControlEnabled",
-        "Settings.put_AreDevToolsEnabled",
-        "Settings.put_IsScriptEnabled",
-        "Settings.put_IsGeneralAutofillEnabled",
-        "Settings.put_IsPinchZoomEnabled",
-        "Settings.put_IsSwipeNavigationEnabled",
-        "Settings.put_IsNonClientRegionSupportEnabled",
-        "Profile.put_PreferredColorScheme",
-        "WebView.add_NavigationStarting",
-        "WebView.add_ContentLoading",
-        "WebView.add_NewWindowRequested",
-        "WebView.add_PermissionRequested",
-        "WebView.add_WindowCloseRequested",
-        "Controller.put_AllowExternalDrop",
-        "WebView.add_WebMessageReceived",
-        "WebView.AddScriptToExecuteOnDocumentCreated",
-        "WebView.add_WebResourceRequested",
-        "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
-        "WebView.Navigate",
-    ]
+    ] + SETUP_ORDER
     positions = [run.call_index(name) for name in order]
     check(positions == sorted(positions), "calls out of order: " +
           ", ".join(f"{n}@{p}" for n, p in zip(order, positions)))
@@ -861,27 +870,6 @@ def case_large_request(h):
         print(f"[ memory ] {what}: baseline {before['working_set'] >> 10} KiB, peak {after['peak'] >> 10} KiB, "
               f"after {after['working_set'] >> 10} KiB")
 
-# The calls that set a new web view up, in their order, from the controller on (as at start).
-SETUP_ORDER = [
-    "Controller.get_CoreWebView2",
-    "Controller.put_IsVisible",
-    "Settings.put_IsStatusBarEnabled",
-    "Settings.put_IsNonClientRegionSupportEnabled",
-    "Profile.put_PreferredColorScheme",
-    "WebView.add_NavigationStarting",
-    "WebView.add_ContentLoading",
-    "WebView.add_NewWindowRequested",
-    "WebView.add_PermissionRequested",
-    "WebView.add_WindowCloseRequested",
-    "Controller.put_AllowExternalDrop",
-    "WebView.add_WebMessageReceived",
-    "WebView.AddScriptToExecuteOnDocumentCreated",
-    "WebView.add_WebResourceRequested",
-    "WebView.AddWebResourceRequestedFilterWithRequestSourceKinds",
-    "WebView.add_ProcessFailed",
-    "WebView.add_NavigationCompleted",
-    "WebView.Navigate",
-]
 RENDERER_EXITED, BROWSER_EXITED, RENDERER_UNRESPONSIVE, FRAME_RENDERER_EXITED, GPU_EXITED = 1, 0, 2, 3, 6
 
 
