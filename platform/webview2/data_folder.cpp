@@ -2,6 +2,8 @@
 
 #include <shlobj.h>
 
+#include <vector>
+
 #include "platform/webview2/wide_text.hpp"
 
 namespace nolva::webview2 {
@@ -16,6 +18,16 @@ std::wstring resolve_data_folder(const shell::WebViewSpec& view_spec) {
   }
   CoTaskMemFree(base);
   return folder;
+}
+
+std::wstring runtime_default_data_folder() {
+  std::vector<wchar_t> path(MAX_PATH);
+  while (true) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return L"";
+    if (length < path.size()) return std::wstring(path.data(), length) + L".WebView2";
+    path.resize(path.size() * 2);
+  }
 }
 
 }  // namespace nolva::webview2

@@ -12,4 +12,7 @@ namespace nolva::webview2 {
 // identifier; empty when neither is known, and the runtime then keeps its data where it would by default.
 [[nodiscard]] std::wstring resolve_data_folder(const shell::WebViewSpec& view_spec);
 
+// Where the runtime keeps its data when given no folder: beside the executable, "<program>.WebView2".
+[[nodiscard]] std::wstring runtime_default_data_folder();
+
 }  // namespace nolva::webview2

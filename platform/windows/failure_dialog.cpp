@@ -1,23 +1,11 @@
 #include "platform/windows/failure_dialog.hpp"
 
-#include <vector>
-
 #include "platform/base/utf16.hpp"
+#include "platform/webview2/data_folder.hpp"
 #include "platform/windows/task_dialog.hpp"
 
 namespace nolva::windows {
 namespace {
-
-// The runtime keeps its data beside the executable when given no folder.
-std::wstring default_data_folder() {
-  std::vector<wchar_t> path(MAX_PATH);
-  while (true) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return L"";
-    if (length < path.size()) return std::wstring(path.data(), length) + L".WebView2";
-    path.resize(path.size() * 2);
-  }
-}
 
 // The report is shown whatever it holds: ill-formed text becomes U+FFFD rather than mojibake.
 std::wstring widened(std::string_view text) { return utf16::from_utf8<wchar_t>(text); }
@@ -32,7 +20,8 @@ std::wstring creation_failure_advice(const webview2::CreationFailure& failure) {
              L"folder: close it, then start this program again.";
     case E_ACCESSDENIED:
     case HRESULT_FROM_WIN32(ERROR_FILE_EXISTS): {
-      const std::wstring folder = failure.data_folder.empty() ? default_data_folder() : failure.data_folder;
+      const std::wstring folder =
+          failure.data_folder.empty() ? webview2::runtime_default_data_folder() : failure.data_folder;
       return L"The data folder " + folder +
              L" cannot be written: make sure this user may create and change files there, then start this program "
              L"again.";

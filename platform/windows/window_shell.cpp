@@ -76,9 +76,7 @@ Expected<bool> WindowShell::claim_data_folder(const shell::WebViewSpec& view_spe
   // Without a known folder the runtime keeps its data beside the executable; that place names the claim then.
   std::wstring claimed = folder;
   if (folder.empty()) {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    claimed = std::wstring(path, length < MAX_PATH ? length : 0) + L".WebView2";
+    claimed = webview2::runtime_default_data_folder();
   } else if (auto usable = make_usable_folder(folder); !usable) {
     last_failure_ = webview2::CreationFailure{usable.error().code, folder};
     return fail(std::move(usable).error().message);
